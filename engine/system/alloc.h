@@ -1,0 +1,27 @@
+// The engine's two allocation routines. Every block gets 32 spare bytes; a
+// failure shows the out-of-memory box and ends the process with code -1, so no
+// caller ever continues with a null block.
+#pragma once
+
+#include <cstddef>
+
+namespace engine {
+
+void* AllocMem(size_t size);
+void* ReallocMem(void* block, size_t size);
+// Blocks from AllocMem/ReallocMem are released with FreeMem (plain free).
+void FreeMem(void* block);
+
+// The out-of-memory box: text "メモリ容量が不足しています。処理を中断します。"
+// with the given caption ("malloc" or "realloc"), the error icon and no
+// owner, then the end of the process with code -1. Replaceable so that the
+// window layer can show it on the main thread.
+using OutOfMemoryHandler = void (*)(const char* caption);
+void SetOutOfMemoryHandler(OutOfMemoryHandler handler);
+
+// Test hook: the next `count` allocations fail as if the heap were full.
+void FailNextAllocations(int count);
+
+extern const char kOutOfMemoryText[];
+
+}  // namespace engine
