@@ -1,0 +1,31 @@
+#include "audio/source.h"
+
+#include <algorithm>
+
+#include "audio/source_ogg.h"
+#include "engine/files/ffopen.h"
+
+namespace audio {
+
+const SourceFiles& NamedSourceFiles() {
+    static const SourceFiles files{
+        [](const char* name) { return engine::Ffopen(name); },
+        [](const char* name) { return engine::GetNamedFileSize(name); },
+    };
+    return files;
+}
+
+void FillSilence(const StreamSource& source, std::span<uint8_t> block) {
+    uint8_t value = (source.hasOutputFormat && source.outputFormat.bitsPerSample == 8) ? 0x80 : 0;
+    std::fill(block.begin(), block.end(), value);
+}
+
+void CloseStreamSource(StreamSource& source) {
+    if (source.ogg) CloseOggDecoder(source.ogg);
+    source.ogg = nullptr;
+    source.hasOutputFormat = false;
+    source.outputFormat = WaveFormat{};
+    source.sourceFormat = WaveFormat{};
+}
+
+}  // namespace audio
