@@ -152,9 +152,18 @@ void QueueOggFile(TOggDecoder* d, const char* name, const char* loopName, int32_
     d->finished = false;
 }
 
-int IsOggAtEnd(const TOggDecoder* d) { return d ? (d->end ? 1 : 0) : -1; }
+// Both wait for the leftover: a call can decode past the end of the last play
+// and keep the rest, and a stream told "finished" too early would stop before
+// writing it.
+int IsOggAtEnd(const TOggDecoder* d) {
+    if (!d) return -1;
+    return d->end && d->leftover.empty() ? 1 : 0;
+}
 
-int IsOggLooping(const TOggDecoder* d) { return d ? (d->finished ? 0 : 1) : -1; }
+int IsOggLooping(const TOggDecoder* d) {
+    if (!d) return -1;
+    return d->finished && d->leftover.empty() ? 0 : 1;
+}
 
 int CloseOggDecoder(TOggDecoder* d) {
     if (!d) return -1;

@@ -67,9 +67,10 @@ int GetOggFormat(const TOggDecoder* decoder, WaveFormat& format);
 // error.
 int32_t DecodeOgg(TOggDecoder* decoder, int32_t wanted, std::vector<uint8_t>& out);
 void QueueOggFile(TOggDecoder* decoder, const char* name, const char* loopName, int32_t loopCount);
-// The end flag; -1 without decoder.
+// The end flag, once no leftover is waiting; -1 without decoder.
 int IsOggAtEnd(const TOggDecoder* decoder);
-// 0 once the last play has ended, else 1; -1 without decoder.
+// 0 once the last play has ended and its leftover has been handed out, else
+// 1; -1 without decoder.
 int IsOggLooping(const TOggDecoder* decoder);
 // 0; -1 without decoder.
 int CloseOggDecoder(TOggDecoder* decoder);
