@@ -1,12 +1,11 @@
 #include "graphics/pages/page.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <unordered_set>
 #include <vector>
 
-#include "engine/system/msgbox.h"
+#include "engine/system/alloc.h"
 #include "graphics/pages/handles.h"
 #include "graphics/screen/present.h"
 
@@ -26,13 +25,6 @@ int page_count = 0;
 constexpr size_t kPixelAlign = 64;
 constexpr size_t kPixelSlack = 64;
 
-[[noreturn]] void OutOfMemory() {
-    engine::ShowErrorBox("%s", "\x83\x81\x83\x82\x83\x8a\x97\x65\x97\xca\x82\xaa\x95\x73\x91\xab"
-                               "\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81\x42\x8f\x88\x97\x9d"
-                               "\x82\xf0\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb7\x81\x42");
-    std::_Exit(-1);
-}
-
 void SetGreyPalette(TPage* page) {
     for (int i = 0; i < 256; ++i) {
         uint8_t v = static_cast<uint8_t>(i);
@@ -49,13 +41,15 @@ TPage* CreatePage(int width, int height, int is8bit, int keep) {
     int64_t bytes = stride * h;
     if (bytes > kMaxPageBytes) return nullptr;
 
-    TPage* page = new (std::nothrow) TPage();
-    if (!page) OutOfMemory();
-    size_t alloc = (static_cast<size_t>(bytes) + kPixelSlack + kPixelAlign - 1) & ~(kPixelAlign - 1);
-    page->bits = static_cast<uint8_t*>(std::aligned_alloc(kPixelAlign, alloc));
-    if (!page->bits) OutOfMemory();
+    // Both allocations end the process on failure, so no half-made page
+    // is ever seen.
+    TPage* page = new (engine::AllocMem(sizeof(TPage))) TPage();
+    size_t block_size = static_cast<size_t>(bytes) + kPixelSlack + kPixelAlign;
+    page->block = engine::AllocMem(block_size);
+    uintptr_t start = reinterpret_cast<uintptr_t>(page->block);
+    page->bits = static_cast<uint8_t*>(page->block) + ((kPixelAlign - start % kPixelAlign) % kPixelAlign);
     // The slack past the last row is never pixels; keep it defined.
-    std::memset(page->bits + bytes, 0, alloc - static_cast<size_t>(bytes));
+    std::memset(page->bits + bytes, 0, kPixelSlack);
 
     page->width = width;
     page->height = static_cast<int>(h);
@@ -115,8 +109,9 @@ int FreePage(TPage* page, int force) {
     --page_count;
     live_pages.erase(page);
     page_table.Remove(page->id);
-    std::free(page->bits);
-    delete page;
+    engine::FreeMem(page->block);
+    page->~TPage();
+    engine::FreeMem(page);
     return 0;
 }
 

@@ -62,6 +62,7 @@ struct TPage {
     uint32_t id = 0;             // the script's handle of this page
     TPage* prev = nullptr;       // PageList links, newest first
     TPage* next = nullptr;
+    void* block = nullptr;       // the allocation that holds bits
 
     uint8_t* Row(int y) { return bits + static_cast<ptrdiff_t>(y) * stride; }
     const uint8_t* Row(int y) const { return bits + static_cast<ptrdiff_t>(y) * stride; }

@@ -6,12 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "graphics/screen/present.h"
+#include "tests/graphics/pixel_support.h"
 
 using namespace graphics;
 
-namespace graphics {
-void PrintTo(const TRect& r, std::ostream* os) { *os << "{" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << "}"; }
-}  // namespace graphics
 
 namespace {
 
@@ -216,6 +214,21 @@ TEST(ClipRectPairTest, Table) {
         EXPECT_EQ(d2, d) << r.name;
     }
     FreeAllPages();
+}
+
+}  // namespace
+
+#include "engine/system/alloc.h"
+
+namespace {
+
+TEST(PageDeathTest, AllocationFailureEndsTheProcess) {
+    EXPECT_EXIT(
+        {
+            engine::FailNextAllocations(1);
+            graphics::CreatePage24(16, 16, 0);
+        },
+        ::testing::ExitedWithCode(255), "");
 }
 
 }  // namespace
