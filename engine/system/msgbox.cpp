@@ -1,46 +1,106 @@
-// Temporary boxes that write to stderr until the main window's boxes land.
+// The five message boxes: flags, hooks and the clipboard rule per box, and
+// what happens after the answer.
 #include "engine/system/msgbox.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
+#include <string>
+
+#include "engine/system/mainwindow.h"
+#include "platform/message.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
+#include "platform/window.h"
 
 namespace engine {
 
+using namespace platform;
+
 namespace {
-void Print(const char* kind, const char* format, va_list args) {
+
+enum class Hook { LeaveFullScreen, PreDialog };
+
+struct BoxKind {
+    UINT flags;
+    Hook hook;
+    bool clipboard;
+    bool endsOnCancel;
+};
+
+constexpr BoxKind kRetryCancel{MB_RETRYCANCEL | MB_ICONERROR | MB_TOPMOST, Hook::LeaveFullScreen, true, true};
+constexpr BoxKind kError{MB_OK | MB_ICONERROR | MB_TOPMOST, Hook::LeaveFullScreen, true, false};
+constexpr BoxKind kWarning{MB_OK | MB_ICONWARNING | MB_TOPMOST, Hook::PreDialog, true, false};
+constexpr BoxKind kInfo{MB_OK | MB_TOPMOST, Hook::PreDialog, false, false};
+constexpr BoxKind kYesNo{MB_YESNO | MB_ICONQUESTION, Hook::PreDialog, false, false};
+
+// Boxes handed over from other threads and not yet shown; a worker that
+// fails over and over must not bury the main thread in boxes.
+std::atomic<int> g_handedOver{0};
+constexpr int kMaxHandedOver = 4;
+
+std::string Format(const char* format, va_list args) {
     char text[1024];
-    std::vsnprintf(text, sizeof text, format, args);
-    std::fprintf(stderr, "[%s] %s\n", kind, text);
+    std::vsnprintf(text, sizeof text, format ? format : "", args);
+    return text;
 }
+
+int ShowOnMainThread(const BoxKind& kind, const std::string& text) {
+    if (kind.hook == Hook::LeaveFullScreen) RunLeaveFullScreenHook();
+    else RunPreDialogHook();
+    HWND owner = GetMainWindow();
+    if (IsWindow(owner)) SetForegroundWindow(owner);
+    else owner = nullptr;
+    // A development log started with the key C collects the errors that follow.
+    if (kind.clipboard) AppendTextToClipboard(text.c_str());
+    int answer = MessageBox(owner, text, GetMainWindowCaption(), kind.flags);
+    if (kind.endsOnCancel && answer == IDCANCEL) {
+        RunExitHook();
+        ExitProcess(-1);
+    }
+    return answer;
+}
+
+// Shows the box here, or, off the main thread, hands it to the main thread
+// and returns at once with no answer (-1).
+int Show(const BoxKind& kind, std::string text) {
+    if (IsMainThread()) return ShowOnMainThread(kind, text);
+    if (g_handedOver.fetch_add(1) >= kMaxHandedOver) {
+        g_handedOver.fetch_sub(1);
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return -1;
+    }
+    RunOnMainThread([kind, text = std::move(text)] {
+        g_handedOver.fetch_sub(1);
+        ShowOnMainThread(kind, text);
+    });
+    return -1;
+}
+
 }  // namespace
 
-void ShowRetryCancelBox(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    Print("retry/cancel", format, args);
-    va_end(args);
-    std::exit(-1);
-}
+bool CanWaitForBox() { return IsMainThread(); }
 
-#define SORVEK_BOX(name, kind)            \
-    void name(const char* format, ...) {  \
-        va_list args;                     \
-        va_start(args, format);           \
-        Print(kind, format, args);        \
-        va_end(args);                     \
+#define SORVEK_BOX(name, kind)             \
+    void name(const char* format, ...) {   \
+        va_list args;                      \
+        va_start(args, format);            \
+        std::string text = Format(format, args); \
+        va_end(args);                      \
+        Show(kind, std::move(text));       \
     }
-SORVEK_BOX(ShowErrorBox, "error")
-SORVEK_BOX(ShowWarningBox, "warning")
-SORVEK_BOX(ShowInfoBox, "info")
+SORVEK_BOX(ShowRetryCancelBox, kRetryCancel)
+SORVEK_BOX(ShowErrorBox, kError)
+SORVEK_BOX(ShowWarningBox, kWarning)
+SORVEK_BOX(ShowInfoBox, kInfo)
 #undef SORVEK_BOX
 
 int AskYesNo(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    Print("yes/no", format, args);
+    std::string text = Format(format, args);
     va_end(args);
-    return 0;
+    return Show(kYesNo, std::move(text)) == IDYES ? 1 : 0;
 }
 
 }  // namespace engine

@@ -1,0 +1,23 @@
+// The mouse pointer: position (screen coordinates), warping, clipping,
+// showing and hiding, and a cursor image from a file.
+#pragma once
+
+#include <string>
+
+#include "platform/win32_types.h"
+
+namespace platform {
+
+bool GetCursorPos(POINT* pt);
+bool SetCursorPos(int x, int y);
+// Counter as in Windows: the pointer shows while it is 0 or more.
+int ShowCursor(bool show);
+// rect null frees the pointer.
+bool ClipCursor(const RECT* rect);
+// A cursor from a .cur/.ico/.bmp/.png file path (UTF-8 on disk); 0 when it
+// cannot be loaded. 0 given to SetCursor means the standard arrow.
+using HCURSOR = uint32_t;
+HCURSOR LoadCursorFromFile(const std::string& path);
+HCURSOR SetCursor(HCURSOR cursor);
+
+}  // namespace platform

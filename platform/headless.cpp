@@ -1,0 +1,239 @@
+// The headless backend: no display; a fake clock, injected input, scripted
+// message boxes and read-back of the painted surface, for tests and for
+// running the whole program without a desktop.
+#include "platform/headless.h"
+
+#include <algorithm>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "platform/clock.h"
+#include "platform/core.h"
+#include "platform/message.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
+#include "platform/sjis.h"
+#include "platform/window.h"
+
+namespace platform {
+
+namespace {
+
+std::mutex g_timeLock;
+uint32_t g_time = headless::kClockStart;
+
+struct Frame {
+    Surface surface;
+    int count = 0;
+};
+std::map<Window*, Frame> g_frames;
+
+std::deque<headless::ExpectedBox> g_expected;
+std::vector<headless::ShownBox> g_shown;
+std::function<void(const headless::ShownBox&)> g_unexpected;
+std::function<void()> g_boxLoopHook;
+std::optional<std::string> g_clipboard;
+int g_screenW = 1920, g_screenH = 1080;
+uint32_t g_nextCursor = 1;
+
+uint32_t FakeNow() {
+    std::lock_guard lock(g_timeLock);
+    return g_time;
+}
+
+void FakeSleep(uint32_t ms) {
+    std::lock_guard lock(g_timeLock);
+    g_time += ms;
+}
+
+void Present(Window* w, const RECT&) {
+    Frame& f = g_frames[w];
+    f.surface = w->surface;
+    ++f.count;
+}
+
+void Forget(Window* w) { g_frames.erase(w); }
+
+void WaitEvents(uint32_t timeoutMs) {
+    // Nothing arrives by itself here: waiting means the time passes up to
+    // the next timer. Without one there is nothing to wait for.
+    if (timeoutMs != 0xFFFFFFFFu) FakeSleep(timeoutMs);
+}
+
+bool SetClip(const std::string& utf8) {
+    g_clipboard = utf8;
+    return true;
+}
+std::optional<std::string> GetClip() { return g_clipboard; }
+
+bool Matches(const headless::ExpectedBox& e, const headless::ShownBox& b) {
+    if (!e.text.empty() && e.text != b.text) return false;
+    if (!e.caption.empty() && e.caption != b.caption) return false;
+    if (e.flags >= 0 && static_cast<UINT>(e.flags) != b.flags) return false;
+    return true;
+}
+
+int Box(HWND owner, const std::string& text, const std::string& caption, UINT flags) {
+    // A box's nested loop keeps posted messages, paint and timers going.
+    core::ModalLoopTurn();
+    if (g_boxLoopHook) g_boxLoopHook();
+    headless::ShownBox b{owner, text, caption, flags, DefaultBoxAnswer(flags), false};
+    if (!g_expected.empty() && Matches(g_expected.front(), b)) {
+        b.answer = g_expected.front().answer;
+        b.expected = true;
+        g_expected.pop_front();
+    }
+    g_shown.push_back(b);
+    if (!b.expected && g_unexpected) g_unexpected(b);
+    return b.answer;
+}
+
+void ScreenSize(int* w, int* h) {
+    *w = g_screenW;
+    *h = g_screenH;
+}
+
+uint32_t LoadCursorFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return f ? g_nextCursor++ : 0;
+}
+
+Window* Target(HWND hwnd) { return hwnd ? hwnd : core::FirstTopLevel(); }
+
+}  // namespace
+
+bool StartHeadlessBackend() {
+    Backend b;
+    b.name = "headless";
+    b.waitEvents = WaitEvents;
+    b.windowDestroyed = Forget;
+    b.present = Present;
+    b.setClipboard = SetClip;
+    b.getClipboard = GetClip;
+    b.messageBox = Box;
+    b.screenSize = ScreenSize;
+    b.loadCursor = LoadCursorFile;
+    core::SetBackend(b);
+    SetClockSource(FakeNow, FakeSleep);
+    headless::Reset();
+    return true;
+}
+
+namespace headless {
+
+void Reset() {
+    core::ForgetAllWindows();
+    core::ResetQueue();
+    core::ResetInputState();
+    core::ResetCursorState();
+    core::ResetPaintState();
+    ResetExitHandlersForTests();
+    g_frames.clear();
+    g_expected.clear();
+    g_shown.clear();
+    g_unexpected = nullptr;
+    g_boxLoopHook = nullptr;
+    g_clipboard.reset();
+    g_screenW = 1920;
+    g_screenH = 1080;
+    SetTime(kClockStart);
+}
+
+void SetTime(uint32_t ms) {
+    std::lock_guard lock(g_timeLock);
+    g_time = ms;
+}
+void AdvanceTime(uint32_t ms) { FakeSleep(ms); }
+uint32_t Now() { return FakeNow(); }
+
+void KeyDown(UINT vk) { core::QueueKey(vk, true); }
+void KeyUp(UINT vk) { core::QueueKey(vk, false); }
+void KeyPress(UINT vk) {
+    KeyDown(vk);
+    KeyUp(vk);
+}
+void Chord(std::vector<UINT> modifiers, UINT vk) {
+    for (UINT m : modifiers) KeyDown(m);
+    KeyPress(vk);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) KeyUp(*it);
+}
+
+void MouseMove(int x, int y, HWND hwnd) { core::QueueMouseMove(Target(hwnd), x, y); }
+void MouseButton(int button, bool down, int x, int y, HWND hwnd) {
+    core::QueueMouseButton(Target(hwnd), button, down, x, y);
+}
+void Click(int button, int x, int y, HWND hwnd) {
+    MouseButton(button, true, x, y, hwnd);
+    MouseButton(button, false, x, y, hwnd);
+}
+void Wheel(int delta, int x, int y, HWND hwnd) { core::QueueWheel(Target(hwnd), delta, x, y); }
+void MouseLeave(HWND hwnd) { core::QueueMouseLeave(Target(hwnd)); }
+
+void Focus(bool gained, HWND hwnd) {
+    Window* w = Target(hwnd);
+    core::QueueInputAction([w, gained] {
+        if (IsWindow(w)) core::NoteActivation(w, gained);
+    });
+}
+
+void Minimize(HWND hwnd) { RawMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0, hwnd); }
+void Maximize(HWND hwnd) { RawMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0, hwnd); }
+void Restore(HWND hwnd) { RawMessage(WM_SYSCOMMAND, SC_RESTORE, 0, hwnd); }
+void CloseButton(HWND hwnd) { RawMessage(WM_SYSCOMMAND, SC_CLOSE, 0, hwnd); }
+
+void Resize(int clientWidth, int clientHeight, HWND hwnd) {
+    Window* w = Target(hwnd);
+    core::QueueInputAction([w, clientWidth, clientHeight] {
+        if (!IsWindow(w)) return;
+        RECT r{0, 0, clientWidth, clientHeight};
+        AdjustWindowRectEx(&r, w->style, w->hasMenu, w->exStyle);
+        // A drag asks the window for its limits first.
+        MINMAXINFO mmi{};
+        SendMessage(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+        int cx = std::max(r.Width(), static_cast<int>(mmi.ptMinTrackSize.x));
+        int cy = std::max(r.Height(), static_cast<int>(mmi.ptMinTrackSize.y));
+        if (mmi.ptMaxTrackSize.x > 0) cx = std::min(cx, static_cast<int>(mmi.ptMaxTrackSize.x));
+        if (mmi.ptMaxTrackSize.y > 0) cy = std::min(cy, static_cast<int>(mmi.ptMaxTrackSize.y));
+        SetWindowPos(w, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    });
+}
+
+void DropFiles(std::vector<std::string> utf8Paths, int x, int y, HWND hwnd) {
+    std::vector<std::string> cp932;
+    for (auto& p : utf8Paths) cp932.push_back(Utf8ToCp932(p));
+    core::QueueDrop(Target(hwnd), std::move(cp932), x, y);
+}
+
+void RawMessage(UINT message, WPARAM wParam, LPARAM lParam, HWND hwnd) {
+    core::QueueInput(MSG{Target(hwnd), message, wParam, lParam, 0, {}});
+}
+
+void ExpectBox(ExpectedBox box) { g_expected.push_back(std::move(box)); }
+const std::vector<ShownBox>& ShownBoxes() { return g_shown; }
+size_t PendingBoxExpectations() { return g_expected.size(); }
+void SetUnexpectedBoxHandler(std::function<void(const ShownBox&)> handler) { g_unexpected = std::move(handler); }
+void SetBoxLoopHook(std::function<void()> hook) { g_boxLoopHook = std::move(hook); }
+
+std::optional<Surface> PresentedFrame(HWND hwnd) {
+    auto it = g_frames.find(Target(hwnd));
+    if (it == g_frames.end()) return std::nullopt;
+    return it->second.surface;
+}
+
+int PresentCount(HWND hwnd) {
+    auto it = g_frames.find(Target(hwnd));
+    return it == g_frames.end() ? 0 : it->second.count;
+}
+
+std::optional<std::string> ClipboardUtf8() { return g_clipboard; }
+void SetClipboardUtf8(std::optional<std::string> text) { g_clipboard = std::move(text); }
+
+void SetScreenSize(int width, int height) {
+    g_screenW = width;
+    g_screenH = height;
+}
+
+}  // namespace headless
+}  // namespace platform

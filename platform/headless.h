@@ -1,0 +1,102 @@
+// Test API of the headless backend: a fake clock, input injected through the
+// real queue, scripted answers for message boxes and read-back of what the
+// last EndPaint left on a window's surface. Everything here is main-thread
+// only unless said otherwise, and only meaningful after Init(Headless).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/paint.h"
+#include "platform/win32_types.h"
+
+namespace platform::headless {
+
+// Clears windows, classes, queue, timers, key state, clipboard, boxes and
+// exit handlers, and sets the fake clock back to its start.
+void Reset();
+
+// Fake clock. It starts at kClockStart, 30 s before the 32-bit wrap, so
+// every test that runs for a while crosses the wrap. Sleep advances it.
+constexpr uint32_t kClockStart = 0xFFFF8AD0u;
+void SetTime(uint32_t ms);
+void AdvanceTime(uint32_t ms);
+uint32_t Now();
+
+// Keys, as Windows sends them: Alt held, Alt itself and F10 give
+// WM_SYSKEYDOWN / WM_SYSKEYUP (not while Ctrl is held); a second down
+// without an up is a repeat (bit 30).
+void KeyDown(UINT vk);
+void KeyUp(UINT vk);
+// Down then up.
+void KeyPress(UINT vk);
+// Down of each modifier, press of vk, ups in reverse: Chord({VK_MENU}, VK_F4).
+void Chord(std::vector<UINT> modifiers, UINT vk);
+// Mouse in client coordinates of the window (the main window when null).
+void MouseMove(int x, int y, HWND hwnd = nullptr);
+// button: 0 left, 1 right, 2 middle. A second down within the double-click
+// time and distance on a CS_DBLCLKS window is a WM_xBUTTONDBLCLK.
+void MouseButton(int button, bool down, int x, int y, HWND hwnd = nullptr);
+void Click(int button, int x, int y, HWND hwnd = nullptr);
+// delta in WHEEL_DELTA units (120 per notch), positive away from the user.
+void Wheel(int delta, int x, int y, HWND hwnd = nullptr);
+void MouseLeave(HWND hwnd = nullptr);
+// Focus / activation of the window (WM_ACTIVATE, WM_SETFOCUS / WM_KILLFOCUS).
+void Focus(bool gained, HWND hwnd = nullptr);
+// The user minimises, maximises or restores the window, or drags its size.
+void Minimize(HWND hwnd = nullptr);
+void Maximize(HWND hwnd = nullptr);
+void Restore(HWND hwnd = nullptr);
+void Resize(int clientWidth, int clientHeight, HWND hwnd = nullptr);
+// The close button (WM_SYSCOMMAND SC_CLOSE).
+void CloseButton(HWND hwnd = nullptr);
+// Files dropped on the window; paths in UTF-8 as on disk.
+void DropFiles(std::vector<std::string> utf8Paths, int x = 0, int y = 0, HWND hwnd = nullptr);
+// Any message, queued as input.
+void RawMessage(UINT message, WPARAM wParam, LPARAM lParam, HWND hwnd = nullptr);
+
+// Message boxes. Each expectation is met by the next box in order; text and
+// caption must match exactly (CP932) unless left empty, flags unless -1.
+struct ExpectedBox {
+    std::string text;
+    std::string caption;
+    int64_t flags = -1;
+    int answer = IDOK;
+};
+void ExpectBox(ExpectedBox box);
+struct ShownBox {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT flags;
+    int answer;
+    bool expected;
+};
+// Every box shown since Reset, in order.
+const std::vector<ShownBox>& ShownBoxes();
+// Expectations not yet met.
+size_t PendingBoxExpectations();
+// Called for a box nobody expected (or that does not match); the box then
+// answers DefaultBoxAnswer so no retry loop spins. Tests install a handler
+// that fails the test.
+void SetUnexpectedBoxHandler(std::function<void(const ShownBox&)> handler);
+// Called while a box is open, once per turn of its nested loop, for tests
+// that check what keeps running behind a box.
+void SetBoxLoopHook(std::function<void()> hook);
+
+// The client surface as the last EndPaint left it (nullopt when no paint
+// ended yet on that window).
+std::optional<Surface> PresentedFrame(HWND hwnd = nullptr);
+int PresentCount(HWND hwnd = nullptr);
+
+// The clipboard as UTF-8 (what another program would see).
+std::optional<std::string> ClipboardUtf8();
+void SetClipboardUtf8(std::optional<std::string> text);
+
+// Screen size reported by GetSystemMetrics (default 1920 x 1080).
+void SetScreenSize(int width, int height);
+
+}  // namespace platform::headless
