@@ -1,21 +1,34 @@
-// Temporary named-file access (loose files in the current folder only) until
-// the archive layer lands.
+// Ffopen: the named-file open that asks the user to retry.
 #include "engine/files/ffopen.h"
 
-#include <sys/stat.h>
+#include <thread>
+
+#include "engine/system/msgbox.h"
 
 namespace engine {
 
-FILE* Ffopen(const char* name) { return std::fopen(name, "rb"); }
+namespace {
 
-int IsNamedFilePresent(const char* name) {
-    struct stat st;
-    return stat(name, &st) == 0 ? 1 : 0;
-}
+// Static initialisation runs on the main thread.
+const std::thread::id g_main_thread = std::this_thread::get_id();
 
-int64_t GetNamedFileSize(const char* name) {
-    struct stat st;
-    return stat(name, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+// "Ffopen : ファイル[%s]の読み込みで失敗しました"
+constexpr const char kOpenFailed[] =
+    "Ffopen : \x83t\x83@\x83" "C\x83\x8B[%s]\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC5\x8E\xB8\x94s\x82\xB5"
+    "\x82\xDC\x82\xB5\x82\xBD";
+
+}  // namespace
+
+FILE* Ffopen(const char* name, const char* mode) {
+    const char* shown = name ? name : "";
+    while (true) {
+        // The lookup takes and drops the archive lock itself, so the box
+        // below is never shown while the lock is held (the stream thread
+        // must not wait on a box).
+        if (FILE* stream = OpenNamedFile(name, mode)) return stream;
+        ShowRetryCancelBox(kOpenFailed, shown);  // returns on Retry; Cancel ends the program
+        if (std::this_thread::get_id() != g_main_thread) return nullptr;
+    }
 }
 
 }  // namespace engine
