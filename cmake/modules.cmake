@@ -25,7 +25,11 @@ function(sorvek_test_suite name folder)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE sorvek_all sorvek_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  # The environment goes in through env(1) as the test launcher: test
+  # discovery passes a list-valued ENVIRONMENT property on as its first entry
+  # only.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "/usr/bin/env;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;SORVEK_PLATFORM=headless;SORVEK_SHARED=${PROJECT_SOURCE_DIR}/../shared;SORVEK_SOURCE=${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;SORVEK_PLATFORM=headless;SORVEK_SHARED=${PROJECT_SOURCE_DIR}/../shared;SORVEK_SOURCE=${PROJECT_SOURCE_DIR}")
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
 endfunction()
