@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mahjong/hand.h"
+#include "platform/sjis.h"
 
 namespace mjtest {
 
