@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/files/archive.h"
 #include "engine/files/crc.h"
 #include "tests/support/test_support.h"
 #include "tools/kvoasm/kvoasm.h"
@@ -33,6 +34,7 @@ class ObjectTest : public ::testing::Test {
   void SetUp() override {
     old_cwd_ = fs::current_path();
     fs::current_path(dir_.path);
+    SetArchiveBaseDirOnDisk(dir_.path.string());
     FreeAllScriptObjects();
     g_loads = 0;
     SetObjectPreloadHook(CountLoad);
@@ -40,6 +42,7 @@ class ObjectTest : public ::testing::Test {
   void TearDown() override {
     SetObjectPreloadHook(nullptr);
     FreeAllScriptObjects();
+    SetArchiveBaseDirOnDisk("");
     fs::current_path(old_cwd_);
   }
   // Writes the object and gives it a distinct time stamp.
