@@ -1,14 +1,20 @@
 #include "engine/vm/object.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 
 #include "engine/files/archive.h"
 #include "engine/files/crc.h"
+#include "engine/vm/thread.h"
+#include "platform/headless.h"
+#include "platform/sjis.h"
+#include "tests/support/headless_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/kvoasm/kvoasm.h"
 
@@ -27,14 +33,14 @@ Bytes Asm(const std::string& text) {
 int g_loads = 0;
 void CountLoad(const char*) { ++g_loads; }
 
-// Named files are loose files in the current folder: each test works in a
-// fresh one and starts with no objects.
-class ObjectTest : public ::testing::Test {
+// Each test works in a fresh base folder of loose files and starts with no
+// objects.
+class ObjectTest : public testsupport::HeadlessTest {
  protected:
   void SetUp() override {
-    old_cwd_ = fs::current_path();
-    fs::current_path(dir_.path);
-    SetArchiveBaseDirOnDisk(dir_.path.string());
+    HeadlessTest::SetUp();
+    ResetArchives();
+    SetArchiveBaseDirOnDisk(dir_.path.string() + "/");
     FreeAllScriptObjects();
     g_loads = 0;
     SetObjectPreloadHook(CountLoad);
@@ -43,7 +49,7 @@ class ObjectTest : public ::testing::Test {
     SetObjectPreloadHook(nullptr);
     FreeAllScriptObjects();
     SetArchiveBaseDirOnDisk("");
-    fs::current_path(old_cwd_);
+    HeadlessTest::TearDown();
   }
   // Writes the object and gives it a distinct time stamp.
   void Write(const std::string& name, const std::string& text, int stamp = 0) {
@@ -52,7 +58,6 @@ class ObjectTest : public ::testing::Test {
                                          std::chrono::hours(1) + std::chrono::seconds(stamp));
   }
   testsupport::TempDir dir_;
-  fs::path old_cwd_;
 };
 
 TEST(ObjectName, Normalisation) {
@@ -195,19 +200,73 @@ TEST_F(ObjectTest, FunctionsResolveInTheCallerFirstThenNewest) {
   EXPECT_EQ(FindFunctionAddressFrom(g, nullptr), old_obj->code.data() + 2);
 }
 
-TEST_F(ObjectTest, MissingFunctionIsFatal) {
-  Write("X.KVO", "ret");
-  OpenScriptObject("x");
-  EXPECT_EXIT(FindFunctionAddressFrom(0xdeadbeef, nullptr), testing::ExitedWithCode(255),
-              "\\[DEADBEEF\\]");
+const char kReadFailed[] =
+    "SorvekObj : \x83t\x83@\x83" "C\x83\x8B [%s] \x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC5"
+    "\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
+
+std::string ReadFailedText(const std::string& name) {
+  std::string text = kReadFailed;
+  return text.replace(text.find("%s"), 2, name);
 }
 
-TEST_F(ObjectTest, UnreadableObjectsShowTheBox) {
-  testsupport::WriteFileBytes(dir_ / "BAD.KVO", Bytes(40, 0));
-  EXPECT_EXIT(OpenScriptObject("dir\\bad.kvs"), testing::ExitedWithCode(255),
-              "SorvekObj : .* \\[dir\\\\bad.kvs\\]");
-  EXPECT_EXIT(OpenScriptObject("nothere"), testing::ExitedWithCode(255),
-              "SorvekObj : .* \\[nothere\\]");
+// In a death test's child: the boxes must come exactly as expected, with
+// these answers; any other box ends the child with code 7.
+void ExpectBoxesThen(std::vector<std::pair<std::string, int>> boxes, const std::function<void()>& run) {
+  platform::headless::SetUnexpectedBoxHandler([](const platform::headless::ShownBox& box) {
+    std::fprintf(stderr, "unexpected box: %s\n", box.text.c_str());
+    std::_Exit(7);
+  });
+  for (auto& [text, answer] : boxes) platform::headless::ExpectBox({text, "", -1, answer});
+  run();
+}
+
+TEST_F(ObjectTest, MissingFunctionIsFatalAfterEveryRetry) {
+  Write("X.KVO", "ret");
+  OpenScriptObject("x");
+  std::string text = platform::Utf8ToCp932(
+      "関数 [DEADBEEF] がメモリ上に発見できませんでした。\n"
+      "関数が存在する場合には、$load_libraryを忘れていませんか？\n"
+      "グループ指定(@～～)は正しく行われていますか？");
+  EXPECT_EXIT(ExpectBoxesThen({{text, platform::IDRETRY}, {text, platform::IDCANCEL}},
+                              [] { FindFunctionAddressFrom(0xdeadbeef, nullptr); }),
+              testing::ExitedWithCode(255), "");
+}
+
+TEST_F(ObjectTest, UnreadableObjectCancelEndsTheProgram) {
+  struct Row {
+    const char* given;
+    const char* file;  // written as BAD.KVO, or nothing
+    size_t size;
+  };
+  const Row rows[] = {{"dir\\bad.kvs", "BAD.KVO", 40}, {"BAD", "BAD.KVO", 3}, {"nothere", nullptr, 0}};
+  for (const Row& r : rows) {
+    if (r.file) testsupport::WriteFileBytes(dir_ / r.file, Bytes(r.size, 0));
+    EXPECT_EXIT(ExpectBoxesThen({{ReadFailedText(r.given), platform::IDCANCEL}},
+                                [&] { OpenScriptObject(r.given); }),
+                testing::ExitedWithCode(255), "")
+        << r.given;
+  }
+}
+
+TEST_F(ObjectTest, RetryLoadsTheRepairedFileIntoTheSameRecord) {
+  testsupport::WriteFileBytes(dir_ / "FIX.KVO", Bytes(40, 0));
+  platform::headless::ExpectBox({ReadFailedText("fix"), "", -1, platform::IDRETRY});
+  Bytes good = Asm(".entry e\ne: ret");
+  platform::headless::SetBoxLoopHook([&] { testsupport::WriteFileBytes(dir_ / "FIX.KVO", good); });
+  TScriptObject* o = OpenScriptObject("fix");
+  platform::headless::SetBoxLoopHook(nullptr);
+  EXPECT_EQ(o->entry_offset, 0);
+  EXPECT_EQ(o->code_size, 2u);
+  EXPECT_EQ(g_loads, 2);
+  EXPECT_EQ(ScriptObjectList, o);
+  EXPECT_EQ(o->next, nullptr);
+}
+
+TEST_F(ObjectTest, MissingObjectIsLookedForInTheScenarioMounts) {
+  fs::create_directories(dir_ / "scenario3");
+  Write("scenario3/LATE.KVO", ".entry e\ne: ret");
+  TScriptObject* o = OpenScriptObject("late");
+  EXPECT_EQ(o->code_size, 2u);
 }
 
 TEST(CallTargets, IndexesAreStableAndNonzero) {
@@ -223,6 +282,72 @@ TEST(CallTargets, IndexesAreStableAndNonzero) {
   EXPECT_EQ(CallTargetAt(b + 1), nullptr);
   EXPECT_EQ(RememberCallTarget(nullptr), 0u);
   FreeAllScriptObjects();
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// The operations on the current thread's frame.
+class CurrentFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FreeAllScriptObjects();
+    thread_ = CreateScriptThread(0);
+    SelectThread(thread_);
+  }
+  void TearDown() override {
+    DestroyThread(thread_);
+    FreeAllScriptObjects();
+  }
+  TScriptObject* Add(const char* name, const std::string& text) {
+    kvoasm::Result r = kvoasm::Assemble(text);
+    EXPECT_TRUE(r.ok()) << r.error;
+    return AddScriptObjectFromBytes(name, r.bytes);
+  }
+  TScriptThread* thread_ = nullptr;
+};
+
+TEST_F(CurrentFrameTest, StartPointsTheFrameAtTheEntry) {
+  TScriptObject* o = Add("main", ".entry go\nnop\ngo: ret");
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(Add("Main.kvs", "ret"), nullptr);  // already loaded
+  CurrentFrame()->ip = o->code.data();
+  StartScriptObject("main");
+  EXPECT_EQ(thread_->depth, 0);
+  EXPECT_EQ(CurrentFrame()->ip, o->code.data() + 2);
+  EXPECT_EQ(FindCurrentObject(), o);
+}
+
+TEST_F(CurrentFrameTest, StartWithoutEntryReportsAndLeavesNoCode) {
+  ASSERT_NE(Add("lib", ".func \"f\" f\nf: ret"), nullptr);
+  testing::internal::CaptureStderr();
+  StartScriptObject("lib");
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[lib]\x8E\xC0\x8Ds"), std::string::npos) << err;
+  EXPECT_EQ(CurrentFrame()->ip, nullptr);
+  EXPECT_EQ(FindCurrentObject(), nullptr);
+}
+
+TEST_F(CurrentFrameTest, FetchCodeWordStopsAtTheBlockEnd) {
+  TScriptObject* o = Add("w", ".u16 -2 0x7fff\n.byte 9");
+  ASSERT_NE(o, nullptr);
+  CurrentFrame()->ip = o->code.data();
+  EXPECT_EQ(FetchCodeWord(), -2);
+  EXPECT_EQ(FetchCodeWord(), 0x7fff);
+  EXPECT_EQ(FetchCodeWord(), 0);  // one byte left: no read past the end
+  EXPECT_EQ(CurrentFrame()->ip, o->code.data() + 4);
+}
+
+TEST_F(CurrentFrameTest, FindFunctionAddressStartsInTheCurrentObject) {
+  TScriptObject* a = Add("a", ".func \"f\" f\nnop\nf: ret");
+  TScriptObject* b = Add("b", ".func \"f\" f\nf: ret");
+  CurrentFrame()->ip = a->code.data();
+  EXPECT_EQ(FindFunctionAddress(CalcCrc32("f")), a->code.data() + 2);
+  CurrentFrame()->ip = nullptr;
+  EXPECT_EQ(FindFunctionAddress(CalcCrc32("f")), b->code.data());
 }
 
 }  // namespace
