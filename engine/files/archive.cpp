@@ -12,7 +12,6 @@
 #include "engine/files/folder_scan.h"
 #include "engine/system/msgbox.h"
 #include "platform/pathmap.h"
-#include "platform/process.h"
 #include "platform/sjis.h"
 
 namespace engine {
@@ -77,7 +76,7 @@ MountRead ReadMount(const std::string& name, const std::string& base, void (*hoo
             if (damage != ArchiveDamage::None) {
                 std::fprintf(stderr, "archive %s: %s\n", arc->c_str(), DescribeArchiveDamage(damage));
                 ShowErrorBox(kDamagedArchive, name.c_str());
-                platform::ExitProcess(-1);
+                std::exit(-1);
             }
             read.contents.container_path = *arc;
             read.contents.kind = read.contents.header.version == 3 ? kArchiveCrc64 : kArchiveCrc32;

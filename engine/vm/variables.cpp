@@ -95,11 +95,12 @@ int32_t FindCached(const TVariableTable& table, uint32_t key, SlotOperand slot) 
 TScriptValue* LocalSlot(SlotOperand slot) {
     TCallFrame* f = CurrentFrame();
     if (!f || !slot) return nullptr;
-    const int32_t n = ReadSlot(slot);
-    const int64_t index = int64_t{f->base} + n;
-    // Only cells of this frame that are on the stack: a bad slot number from a
-    // damaged object must not reach outside them.
-    if (n < 0 || index >= f->sp) return nullptr;
+    // Slot n is the cell at base + n: locals from 0 up, the argument count at
+    // -1 and argument k at -1 - k. Only cells that are on the stack (never
+    // the dummy cell) can be reached, so a damaged slot number cannot reach
+    // outside the stack.
+    const int64_t index = int64_t{f->base} + ReadSlot(slot);
+    if (index < 1 || index >= f->sp) return nullptr;
     return &CurrentThread()->stack[index];
 }
 }  // namespace

@@ -41,7 +41,8 @@ int32_t FindInTable(const TVariableTable& table, uint32_t key);
 // The slot operand: a signed 16-bit little-endian cache of the entry index,
 // kept inside the loaded code block next to the key (null = none). For scopes
 // 0 and 1 lookups try it first and write back the index they found; scope 2
-// ignores it; for scope 3 it is the local slot number.
+// ignores it; for scope 3 it is the slot number relative to the frame's base
+// (negative for the arguments).
 using SlotOperand = uint8_t*;
 int16_t ReadSlot(const uint8_t* slot);
 void WriteSlot(uint8_t* slot, int32_t index);

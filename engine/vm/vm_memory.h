@@ -1,4 +1,5 @@
-// Allocation for the script machine's own records. A failure shows the
+// Allocation for the script machine's own records, on top of the engine's
+// allocation routines (zeroed blocks here). A failure shows the
 // out-of-memory box and ends the process with -1, so no caller goes on with a
 // null.
 #pragma once

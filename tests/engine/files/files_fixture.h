@@ -11,7 +11,6 @@
 #include "engine/files/archive.h"
 #include "engine/files/ffopen.h"
 #include "platform/pathmap.h"
-#include "tests/support/headless_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/arcpack/arcpack.h"
 
@@ -19,12 +18,11 @@ namespace filestest {
 
 inline std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-class FilesTest : public testsupport::HeadlessTest {
+class FilesTest : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
 
     void SetUp() override {
-        testsupport::HeadlessTest::SetUp();
         engine::ResetArchives();
         platform::ForgetFolderCache();
         engine::SetArchiveBaseDirOnDisk(dir.path.string());
@@ -32,7 +30,6 @@ protected:
     void TearDown() override {
         engine::ResetArchives();
         engine::SetArchiveBaseDirOnDisk("");
-        testsupport::HeadlessTest::TearDown();
     }
 
     std::vector<uint8_t> Pack(int version, const std::vector<arcpack::TPackMember>& members) {

@@ -1,0 +1,73 @@
+#include "engine/vm/builtin.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/debug/error.h"
+#include "engine/vm/interpreter.h"
+#include "engine/vm/opcodes.h"
+#include "engine/vm/thread.h"
+#include "engine/vm/vm_messages.h"
+
+namespace engine {
+
+namespace {
+std::vector<TBuiltinEntry>& Table() {
+    static std::vector<TBuiltinEntry> table;  // sorted by id
+    return table;
+}
+}  // namespace
+
+void RegisterBuiltin(uint32_t id, const char* name, TBuiltinKind kind, BuiltinHandler handler) {
+    auto& t = Table();
+    auto at = std::lower_bound(t.begin(), t.end(), id,
+                               [](const TBuiltinEntry& e, uint32_t v) { return e.id < v; });
+    const TBuiltinEntry entry{id, kind, handler, name};
+    if (at != t.end() && at->id == id) {
+        *at = entry;
+    } else {
+        t.insert(at, entry);
+    }
+}
+
+const TBuiltinEntry* FindBuiltin(uint32_t id) {
+    const auto& t = Table();
+    auto at = std::lower_bound(t.begin(), t.end(), id,
+                               [](const TBuiltinEntry& e, uint32_t v) { return e.id < v; });
+    return at != t.end() && at->id == id ? &*at : nullptr;
+}
+
+void CallBuiltin(uint32_t id, int32_t argument_count, int discard) {
+    TCallFrame* f = CurrentFrame();
+    const int32_t base = f->sp - argument_count;
+    if (argument_count < 0 || base < f->base) {
+        AbortThreadForBadCode("builtin arguments");
+        return;
+    }
+    const TBuiltinEntry* e = FindBuiltin(id);
+    if (!e) {
+        ReportScriptError(kMsgUndefinedBuiltin, id);
+        // An int 0 in place of the missing result keeps the caller's stack
+        // balanced; never move a caller's cell into the result slot.
+        PushInt(0);
+    } else if (e->kind == TBuiltinKind::kStackManaging) {
+        e->handler(argument_count, discard);
+        return;
+    } else if (e->kind == TBuiltinKind::kWaiting) {
+        if (e->handler(argument_count, discard)) {
+            VmState = kVmWait;
+            if (TCallFrame* now = CurrentFrame()) now->ip -= kBuiltinInstructionSize;
+            return;
+        }
+    } else {
+        e->handler(argument_count, discard);
+    }
+    // The handler may have moved the thread; the stack of the current frame
+    // is the one the result is on.
+    f = CurrentFrame();
+    if (!f) return;
+    if (f->sp <= base) PushInt(0);  // a handler that pushed nothing
+    FinishBuiltinCall(base, CurrentFrame()->sp, discard);
+}
+
+}  // namespace engine

@@ -1,0 +1,103 @@
+// Internal to the interpreter: the decoding state of one turn and the opcode
+// families. Every fetch is bounded by the code block of the object the
+// instruction pointer lies in; a violation ends the thread (AbortBadCode).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/vm/thread.h"
+#include "engine/vm/value.h"
+
+namespace engine {
+struct TScriptObject;
+}
+
+namespace engine::vmexec {
+
+struct Exec {
+    TScriptThread* thread;
+    TCallFrame* frame;
+    uint8_t* ip;     // next byte to decode
+    uint8_t* lo;     // code block of the current object
+    uint8_t* hi;
+    uint8_t* insn;   // start of the instruction being executed
+    TScriptObject* object;  // the object whose block [lo, hi) is
+};
+
+// Finds the code block around x.ip; false when it lies in none.
+bool ResolveBlock(Exec& x);
+// Takes thread, frame and ip from CurrentThread/CurrentFrame again (after a
+// call, a return or a built-in); false when nothing can run.
+bool Reload(Exec& x);
+// Reports bad code and ends the thread; always answers false.
+bool AbortBadCode(Exec& x, const char* what);
+
+inline void Sync(Exec& x) { x.frame->ip = x.ip; }
+inline bool Have(const Exec& x, size_t n) { return static_cast<size_t>(x.hi - x.ip) >= n; }
+inline bool InBlock(const Exec& x, const uint8_t* p) { return p >= x.lo && p < x.hi; }
+
+inline int16_t PeekI16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t PeekU32(const uint8_t* p) {
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+inline void PokeU32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+inline TScriptValue* Cells(const Exec& x) { return x.thread->stack; }
+inline int32_t& Sp(const Exec& x) { return x.frame->sp; }
+// At least n cells of this frame above its base.
+inline bool HaveCells(const Exec& x, int32_t n) { return x.frame->sp - n >= x.frame->base; }
+
+// Ensures room for one more cell without moving pointers the caller holds:
+// call before taking pointers when a push follows.
+inline void Reserve(const Exec& x, int32_t extra) {
+    if (x.frame->sp + extra >= x.thread->stack_capacity - 8) GrowStackFor(x.thread, x.frame->sp + extra);
+}
+
+// Float conversions without undefined behaviour: out of range and NaN give
+// INT_MIN, as the x87 conversion did.
+inline int32_t FloatToInt(float f) {
+    if (!(f > -2147483904.0f && f < 2147483648.0f)) return INT32_MIN;
+    return static_cast<int32_t>(f);
+}
+// A cell read as a float operand: ints are converted, anything else's 32 bits
+// are float bits.
+inline float AsFloat(const TScriptValue& c) {
+    return c.type == kTypeInt ? static_cast<float>(c.i) : BitsToFloat(c.bits);
+}
+inline int32_t AsInt(const TScriptValue& c) { return static_cast<int32_t>(static_cast<uint32_t>(c.raw)); }
+inline std::string_view AsText(const TScriptValue& c) {
+    return c.type == kTypeString ? StringView(c.str) : std::string_view();
+}
+
+// Wrap-around arithmetic on 32-bit ints.
+inline int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) + uint32_t(b)); }
+inline int32_t WrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) - uint32_t(b)); }
+inline int32_t WrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) * uint32_t(b)); }
+inline int32_t WrapDiv(int32_t a, int32_t b) {  // b != 0
+    return (a == INT32_MIN && b == -1) ? INT32_MIN : a / b;
+}
+inline int32_t WrapRem(int32_t a, int32_t b) {  // b != 0
+    return b == -1 ? 0 : a % b;
+}
+inline int32_t ShiftLeft(int32_t a, int32_t n) { return static_cast<int32_t>(uint32_t(a) << (n & 31)); }
+inline int32_t ShiftRight(int32_t a, int32_t n) { return a >> (n & 31); }
+
+// Opcode families; each decodes its own operands from x.ip.
+void ExecPushConstant(Exec& x, uint16_t op);
+void ExecLoad(Exec& x);
+void ExecLoadElement(Exec& x);
+void ExecAssign(Exec& x, uint16_t op);
+void ExecAssignElement(Exec& x, uint16_t op);
+void ExecOperator(Exec& x, uint16_t op);
+void ExecFlow(Exec& x, uint16_t op);
+
+// Shared by the return opcode and the scheduler (a frame without code).
+void DoReturn(Exec& x);
+
+}  // namespace engine::vmexec
