@@ -4,6 +4,7 @@
 #include "platform/headless.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -86,7 +87,12 @@ int Box(HWND owner, const std::string& text, const std::string& caption, UINT fl
         g_expected.pop_front();
     }
     g_shown.push_back(b);
-    if (!b.expected && g_unexpected) g_unexpected(b);
+    if (!b.expected) {
+        // Unanswered boxes also go to stderr, so a run that ends on one (a
+        // Cancel that ends the program) says why.
+        std::fprintf(stderr, "box [%s]: %s\n", Cp932ToUtf8(caption).c_str(), Cp932ToUtf8(text).c_str());
+        if (g_unexpected) g_unexpected(b);
+    }
     return b.answer;
 }
 

@@ -1,10 +1,12 @@
 // The message-box primitive: the backend draws and answers it.
 #include "platform/message_box.h"
 
+#include <cstdio>
 #include <string>
 
 #include "platform/core.h"
 #include "platform/message.h"
+#include "platform/sjis.h"
 
 namespace platform {
 
@@ -28,7 +30,11 @@ int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT
         return DefaultBoxAnswer(flags);
     }
     auto fn = core::CurrentBackend().messageBox;
-    if (!fn) return DefaultBoxAnswer(flags);
+    if (!fn) {
+        // No backend to show it: stderr is the only place left to say it.
+        std::fprintf(stderr, "box [%s]: %s\n", Cp932ToUtf8(c).c_str(), Cp932ToUtf8(t).c_str());
+        return DefaultBoxAnswer(flags);
+    }
     return fn(owner, t, c, flags);
 }
 

@@ -12,6 +12,7 @@
 #include "engine/files/folder_scan.h"
 #include "engine/system/msgbox.h"
 #include "platform/pathmap.h"
+#include "platform/process.h"
 #include "platform/sjis.h"
 
 namespace engine {
@@ -76,7 +77,7 @@ MountRead ReadMount(const std::string& name, const std::string& base, void (*hoo
             if (damage != ArchiveDamage::None) {
                 std::fprintf(stderr, "archive %s: %s\n", arc->c_str(), DescribeArchiveDamage(damage));
                 ShowErrorBox(kDamagedArchive, name.c_str());
-                std::exit(-1);
+                platform::ExitProcess(-1);
             }
             read.contents.container_path = *arc;
             read.contents.kind = read.contents.header.version == 3 ? kArchiveCrc64 : kArchiveCrc32;

@@ -1,16 +1,11 @@
 // Ffopen: the named-file open that asks the user to retry.
 #include "engine/files/ffopen.h"
 
-#include <thread>
-
 #include "engine/system/msgbox.h"
 
 namespace engine {
 
 namespace {
-
-// Static initialisation runs on the main thread.
-const std::thread::id g_main_thread = std::this_thread::get_id();
 
 // "Ffopen : ファイル[%s]の読み込みで失敗しました"
 constexpr const char kOpenFailed[] =
@@ -27,7 +22,9 @@ FILE* Ffopen(const char* name, const char* mode) {
         // must not wait on a box).
         if (FILE* stream = OpenNamedFile(name, mode)) return stream;
         ShowRetryCancelBox(kOpenFailed, shown);  // returns on Retry; Cancel ends the program
-        if (std::this_thread::get_id() != g_main_thread) return nullptr;
+        // Off the main thread the box was handed over without an answer:
+        // give up, and the caller treats the file as missing.
+        if (!CanWaitForBox()) return nullptr;
     }
 }
 

@@ -1,10 +1,16 @@
 #include "engine/system/alloc.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <thread>
 #include <unistd.h>
+
+#include "platform/message.h"
+#include "platform/message_box.h"
 
 namespace engine {
 
@@ -20,14 +26,28 @@ constexpr size_t kSpareBytes = 32;
 std::atomic<OutOfMemoryHandler> Handler{nullptr};
 std::atomic<int> FailCount{0};
 
+constexpr platform::UINT kBoxFlags = platform::MB_OK | platform::MB_ICONERROR;
+
+// The callers never handle a null block, so after the box the process ends
+// with code -1 (255 as the shell sees it).
 [[noreturn]] void OutOfMemory(const char* caption) {
     OutOfMemoryHandler handler = Handler.load();
     if (handler) handler(caption);
-    // Without a window (or if the handler returned) the text goes to stderr;
-    // the process cannot go on safely either way.
     std::fprintf(stderr, "%s: %s\n", caption, kOutOfMemoryText);
     std::fflush(stderr);
-    _exit(255);  // the code -1 as the shell sees it
+    if (platform::IsMainThread()) {
+        platform::MessageBox(nullptr, kOutOfMemoryText, caption, kBoxFlags);
+        _exit(255);
+    }
+    // Workers never show UI: the main thread shows the box and ends the
+    // process, and this thread does not return to its caller meanwhile. A
+    // main thread that is not pumping does not keep the process alive.
+    platform::RunOnMainThread([c = std::string(caption)] {
+        platform::MessageBox(nullptr, kOutOfMemoryText, c, kBoxFlags);
+        _exit(255);
+    });
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    _exit(255);
 }
 
 bool ShouldFail() {

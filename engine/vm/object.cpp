@@ -76,16 +76,8 @@ void AttachReadMark(TScriptObject* object) {
   object->read_mark = mark;
 }
 
-// Loads into `object`; the old code block, if any, is retired only once the
-// new one has been read, so a failed attempt changes nothing.
-void LoadInto(TScriptObject* object, const std::string& name, const char* given) {
-  ObjectFileContents contents;
-  uint64_t time = 0;
-  for (;;) {
-    if (g_preload_hook) g_preload_hook(name.c_str());
-    if (TryLoad(name, &contents, &time)) break;
-    ShowRetryCancelBox(kReadFailed, given);  // Cancel does not return
-  }
+void Commit(TScriptObject* object, const std::string& name, ObjectFileContents& contents,
+            uint64_t time) {
   if (!object->code.empty()) object->retired_code.push_back(std::move(object->code));
   object->file_time = time;
   object->entry_offset = contents.entry_offset;
@@ -97,6 +89,37 @@ void LoadInto(TScriptObject* object, const std::string& name, const char* given)
   CopyObjectName(object->name, name);
   object->name_key = CalcCrc32(object->name);
   AttachReadMark(object);
+}
+
+// Loads into `object`; the old code block, if any, is retired only once the
+// new one has been read, so a failed attempt changes nothing.
+void LoadInto(TScriptObject* object, const std::string& name, const char* given) {
+  ObjectFileContents contents;
+  uint64_t time = 0;
+  for (;;) {
+    if (g_preload_hook) g_preload_hook(name.c_str());
+    if (TryLoad(name, &contents, &time)) break;
+    ShowRetryCancelBox(kReadFailed, given);  // Cancel does not return
+  }
+  Commit(object, name, contents, time);
+}
+
+TScriptObject* FindByName(const std::string& name) {
+  for (TScriptObject* o = ScriptObjectList; o; o = o->next)
+    if (platform::EqualNoCase(o->name, name)) return o;
+  return nullptr;
+}
+
+TScriptObject* AddRecord() {
+  auto owned = std::make_unique<TScriptObject>();
+  TScriptObject* object = owned.get();
+  AllObjects().push_back(std::move(owned));
+  return object;
+}
+
+void LinkAtHead(TScriptObject* object) {
+  object->next = ScriptObjectList;
+  ScriptObjectList = object;
 }
 
 }  // namespace
@@ -122,17 +145,24 @@ std::string NormalizeObjectName(std::string_view name) {
 
 TScriptObject* OpenScriptObject(const char* given) {
   std::string name = NormalizeObjectName(given);
-  for (TScriptObject* o = ScriptObjectList; o; o = o->next) {
-    if (!platform::EqualNoCase(o->name, name)) continue;
+  if (TScriptObject* o = FindByName(name)) {
     if (ObjectFileTime(name.c_str()) != o->file_time) LoadInto(o, name, given);
     return o;
   }
-  auto owned = std::make_unique<TScriptObject>();
-  TScriptObject* object = owned.get();
+  TScriptObject* object = AddRecord();
   LoadInto(object, name, given);
-  object->next = ScriptObjectList;
-  ScriptObjectList = object;
-  AllObjects().push_back(std::move(owned));
+  LinkAtHead(object);
+  return object;
+}
+
+TScriptObject* AddScriptObjectFromBytes(const char* given, std::span<const uint8_t> file) {
+  std::string name = NormalizeObjectName(given);
+  ObjectFileContents contents;
+  if (FindByName(name) || ParseObjectFile(file, &contents) != ObjectFileError::kNone)
+    return nullptr;
+  TScriptObject* object = AddRecord();
+  Commit(object, name, contents, 0);
+  LinkAtHead(object);
   return object;
 }
 
@@ -162,14 +192,31 @@ const uint8_t* FindFunctionAddressFrom(uint32_t key, const uint8_t* caller_addre
   for (;;) ShowRetryCancelBox(kFunctionMissing, static_cast<unsigned>(key));
 }
 
-TScriptObject* FindObjectByAddress(const uint8_t* address) {
+namespace {
+const std::vector<uint8_t>* FindBlock(const uint8_t* address, TScriptObject** owner) {
   if (!address) return nullptr;
   for (TScriptObject* o = ScriptObjectList; o; o = o->next) {
-    if (InBlock(o->code, address)) return o;
+    *owner = o;
+    if (InBlock(o->code, address)) return &o->code;
     for (const auto& old : o->retired_code)
-      if (InBlock(old, address)) return o;
+      if (InBlock(old, address)) return &old;
   }
   return nullptr;
+}
+}  // namespace
+
+TScriptObject* FindObjectByAddress(const uint8_t* address) {
+  TScriptObject* owner = nullptr;
+  return FindBlock(address, &owner) ? owner : nullptr;
+}
+
+bool FindCodeBlock(const uint8_t* address, const uint8_t** begin, const uint8_t** end) {
+  TScriptObject* owner = nullptr;
+  const std::vector<uint8_t>* block = FindBlock(address, &owner);
+  if (!block) return false;
+  *begin = block->data();
+  *end = block->data() + block->size();
+  return true;
 }
 
 uint32_t RememberCallTarget(const uint8_t* address) {

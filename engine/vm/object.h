@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,27 @@ const uint8_t* FindFunctionAddressFrom(uint32_t key, const uint8_t* caller_addre
 
 // The object whose current or kept old code block holds the address.
 TScriptObject* FindObjectByAddress(const uint8_t* address);
+// The bounds [begin, end) of the code block (current or kept) that holds the
+// address; false when no loaded block holds it.
+bool FindCodeBlock(const uint8_t* address, const uint8_t** begin, const uint8_t** end);
+
+// Forms on the current thread's current frame (engine/vm/thread.h):
+// FindFunctionAddressFrom with the frame's instruction pointer as caller.
+const uint8_t* FindFunctionAddress(uint32_t key);
+// The object of the current frame's instruction pointer, or null.
+TScriptObject* FindCurrentObject();
+// Reads the i16 at the instruction pointer and moves past it; 0 (and no
+// move) when the block ends first.
+int FetchCodeWord();
+// Opens the object, resets the current thread and points its frame at the
+// entry. An object without one is reported and the frame is left without
+// code, so the thread ends by the normal return path.
+void StartScriptObject(const char* name);
+
+// Adds an object from a file image already in memory, as a load of that
+// name would (tests and tools; no file access, file time 0). Null when the
+// image is malformed or an object of that name is loaded.
+TScriptObject* AddScriptObjectFromBytes(const char* name, std::span<const uint8_t> file);
 
 // Call instructions cache their resolved target in a u32 of the code: the
 // cache holds a nonzero index into this side table instead of an address.

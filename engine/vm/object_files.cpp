@@ -1,9 +1,9 @@
 #include "engine/vm/object_files.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
+#include <string>
 
+#include "engine/files/archive.h"
 #include "engine/files/ffopen.h"
 
 namespace engine {
@@ -13,18 +13,12 @@ namespace {
 constexpr size_t kMaxObjectFileSize = size_t{1} << 30;
 }  // namespace
 
-// The archive layer's GetNamedFileTime and MountArchive replace these two
-// bodies when it lands; until then named files are loose files in the current
-// folder, as in ffopen.cpp, and there is nothing to mount.
-uint64_t ObjectFileTime(const char* name) {
-  struct stat st;
-  if (stat(name, &st) != 0) return 0;
-  // FILETIME-like units (100 ns) keep the value comparable across layers.
-  return static_cast<uint64_t>(st.st_mtim.tv_sec) * 10000000u +
-         static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100u;
-}
+uint64_t ObjectFileTime(const char* name) { return GetNamedFileTime(name); }
 
-void MountScenarioArchives() {}
+void MountScenarioArchives() {
+  MountArchive("scenario", 0);
+  for (int i = 9; i >= 1; --i) MountArchive(("scenario" + std::to_string(i)).c_str(), 0);
+}
 
 bool ReadNamedFile(const char* name, std::vector<uint8_t>* bytes) {
   bytes->clear();

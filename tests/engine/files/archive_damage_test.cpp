@@ -2,6 +2,7 @@
 // mount of a damaged archive shows its box and ends the program with -1.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "engine/files/archive.h"
@@ -79,7 +80,18 @@ TEST_F(ArchiveDamageTable, MountOfADamagedArchiveEndsTheProgram) {
         std::vector<uint8_t> bytes = Pack(row.version, Members());
         row.damage(bytes);
         WriteArchive("data", bytes);
-        EXPECT_EXIT(engine::MountArchive("data", 0), ::testing::ExitedWithCode(255), "") << row.label;
+        EXPECT_EXIT(
+            {
+                // "ファイル[data]が破損しています。再インストールしてください"
+                platform::headless::ExpectBox({"\x83t\x83@\x83" "C\x83\x8B[data]\x82\xAA\x94j\x91\xB9\x82\xB5\x82\xC4"
+                                               "\x82\xA2\x82\xDC\x82\xB7\x81" "B\x8D\xC4\x83" "C\x83\x93\x83X\x83g\x81[\x83"
+                                               "\x8B\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2",
+                                               "", -1, platform::IDOK});
+                platform::headless::SetUnexpectedBoxHandler([](const auto&) { std::_Exit(3); });
+                engine::MountArchive("data", 0);
+            },
+            ::testing::ExitedWithCode(255), "")
+            << row.label;
     }
 }
 

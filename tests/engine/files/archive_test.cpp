@@ -10,6 +10,7 @@
 #include "engine/files/archive.h"
 #include "engine/files/archive_format.h"
 #include "engine/files/ffopen.h"
+#include "platform/headless.h"
 #include "tests/engine/files/files_fixture.h"
 
 namespace {
@@ -205,9 +206,50 @@ TEST_F(FilesTest, FfopenGivesTheStreamAndDefaultsToBinary) {
     EXPECT_EQ(engine::OpenNamedFile("a.txt", "r+"), nullptr);
 }
 
-TEST_F(FilesTest, FfopenOfAMissingFileEndsTheProgramOnCancel) {
-    // Headless runs answer the box with Cancel, which ends the process with -1.
-    EXPECT_EXIT(engine::Ffopen("missing.png"), ::testing::ExitedWithCode(255), "");
+// "Ffopen : ファイル[late.png]の読み込みで失敗しました"
+const char kLateBox[] =
+    "Ffopen : \x83t\x83@\x83" "C\x83\x8B[late.png]\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC5\x8E\xB8\x94s"
+    "\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
+
+TEST_F(FilesTest, FfopenRetriesOutsideTheArchiveLock) {
+    platform::headless::ExpectBox({kLateBox, "", -1, platform::IDRETRY});
+    bool lock_was_free = false;
+    platform::headless::SetBoxLoopHook([&] {
+        // Another thread (the stream worker) must get the lock while the box is up.
+        std::thread other([&] {
+            if (engine::ArchiveLock().try_lock()) {
+                lock_was_free = true;
+                engine::ArchiveLock().unlock();
+            }
+        });
+        other.join();
+        WriteLoose("late.png", "arrived");
+    });
+    FILE* f = engine::Ffopen("late.png", "rb");
+    platform::headless::SetBoxLoopHook(nullptr);
+    ASSERT_NE(f, nullptr);
+    char buffer[16] = {};
+    EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, f), 7u);
+    std::fclose(f);
+    EXPECT_TRUE(lock_was_free);
+}
+
+TEST_F(FilesTest, FfopenOnAWorkerHandsTheBoxOverAndGivesUp) {
+    FILE* got = reinterpret_cast<FILE*>(1);
+    std::thread worker([&] { got = engine::Ffopen("late.png"); });
+    worker.join();
+    EXPECT_EQ(got, nullptr);
+    platform::headless::ExpectBox({kLateBox, "", -1, platform::IDRETRY});
+    Drain();  // the main thread shows the handed-over box
+}
+
+TEST_F(FilesTest, CancelOfTheFfopenBoxEndsTheProgram) {
+    EXPECT_EXIT(
+        {
+            platform::headless::ExpectBox({kLateBox, "", -1, platform::IDCANCEL});
+            engine::Ffopen("late.png");
+        },
+        ::testing::ExitedWithCode(255), "");
 }
 
 TEST_F(FilesTest, ReleaseModeDecision) {

@@ -11,6 +11,7 @@
 #include "engine/files/archive.h"
 #include "engine/files/ffopen.h"
 #include "platform/pathmap.h"
+#include "tests/support/headless_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/arcpack/arcpack.h"
 
@@ -18,11 +19,12 @@ namespace filestest {
 
 inline std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public testsupport::HeadlessTest {
 protected:
     testsupport::TempDir dir;
 
     void SetUp() override {
+        testsupport::HeadlessTest::SetUp();
         engine::ResetArchives();
         platform::ForgetFolderCache();
         engine::SetArchiveBaseDirOnDisk(dir.path.string());
@@ -30,6 +32,7 @@ protected:
     void TearDown() override {
         engine::ResetArchives();
         engine::SetArchiveBaseDirOnDisk("");
+        testsupport::HeadlessTest::TearDown();
     }
 
     std::vector<uint8_t> Pack(int version, const std::vector<arcpack::TPackMember>& members) {

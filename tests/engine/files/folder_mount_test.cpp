@@ -5,6 +5,7 @@
 
 #include "engine/files/archive.h"
 #include "engine/files/folder_scan.h"
+#include "platform/headless.h"
 #include "tests/engine/files/files_fixture.h"
 
 namespace {
@@ -125,9 +126,24 @@ TEST_F(FilesTest, DuplicateTextFilesRaiseNoBox) {
 TEST_F(FilesTest, DuplicateFilesAskRetryCancel) {
     WriteLoose("data/one/a.png", "1");
     WriteLoose("data/two/a.png", "2");
-    // The box is Retry/Cancel; unanswered in a headless run it cancels, which
-    // ends the program with -1.
-    EXPECT_EXIT(engine::MountArchive("data", 0), ::testing::ExitedWithCode(255), "a.png");
+    // "ファイル[ a.png ]が[ <one> ]と[ <two> ]に存在します"; Retry goes on and keeps both.
+    const std::string text = "\x83t\x83@\x83" "C\x83\x8B[ a.png ]\x82\xAA[ " + (dir / "data/one").string() +
+                             " ]\x82\xC6[ " + (dir / "data/two").string() + " ]\x82\xC9\x91\xB6\x8D\xDD\x82\xB5\x82\xDC\x82\xB7";
+    platform::headless::ExpectBox({text, "", -1, platform::IDRETRY});
+    EXPECT_EQ(engine::MountArchive("data", 0), 0);
+    EXPECT_EQ(ReadNamed("a.png"), "1");
+    EXPECT_EQ(engine::ArchiveList().front().folder_table.size(), 2u);
+}
+
+TEST_F(FilesTest, CancelOfTheDuplicateBoxEndsTheProgram) {
+    WriteLoose("data/one/a.png", "1");
+    WriteLoose("data/two/a.png", "2");
+    EXPECT_EXIT(
+        {
+            platform::headless::ExpectBox({"", "", -1, platform::IDCANCEL});
+            engine::MountArchive("data", 0);
+        },
+        ::testing::ExitedWithCode(255), "");
 }
 
 }  // namespace

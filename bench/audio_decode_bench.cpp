@@ -1,0 +1,165 @@
+// Decoding speed of the sound sources as a multiple of real time for 44.1 kHz
+// stereo ("realtime" counter: seconds of audio per second), read the way the
+// stream engine reads them: from a packed container, reopened for every chunk
+// (WAV) or 4096-byte piece (Ogg). Fixtures come from sox and oggenc.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "audio/source_adpcm.h"
+#include "audio/source_ogg.h"
+#include "audio/source_wav.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr double kSeconds = 20.0;
+
+bool Run(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<uint8_t> Slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// One packed container holding "music.wav" (MS-ADPCM) and "music.ogg" behind
+// some other data, built once.
+struct Pack {
+    ~Pack() {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+    std::filesystem::path dir;
+    bool ok = false;
+    std::filesystem::path path;
+    std::map<std::string, std::pair<long, int64_t>> members;  // offset, size
+    std::vector<uint8_t> adpcm;                               // the .wav file itself
+    audio::SourceFiles files;
+};
+
+void BuildPack(Pack& p) {
+    {
+        auto dir = std::filesystem::temp_directory_path() / ("sorvek-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        p.dir = dir;
+        auto src = (dir / "src.wav").string();
+        auto wav = (dir / "music.wav").string();
+        auto ogg = (dir / "music.ogg").string();
+        if (!Run({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", src, "synth", std::to_string(kSeconds), "pinknoise",
+                  "sine", "220-880", "vol", "0.5"}) ||
+            !Run({"sox", src, "-e", "ms-adpcm", wav}) || !Run({"oggenc", "-Q", "-q", "5", "-o", ogg, src}))
+            return;
+        p.path = dir / "pack.arc";
+        std::ofstream out(p.path, std::ios::binary);
+        std::vector<uint8_t> filler(123456, 0);
+        out.write(reinterpret_cast<const char*>(filler.data()), static_cast<std::streamsize>(filler.size()));
+        long offset = static_cast<long>(filler.size());
+        for (const char* name : {"music.wav", "music.ogg"}) {
+            auto bytes = Slurp(dir / name);
+            if (std::string(name) == "music.wav") p.adpcm = bytes;
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            p.members[name] = {offset, static_cast<int64_t>(bytes.size())};
+            offset += static_cast<long>(bytes.size());
+        }
+        out.close();
+        auto* members = &p.members;
+        std::string container = p.path.string();
+        p.files.open = [members, container](const char* name) -> FILE* {
+            auto it = members->find(name);
+            if (it == members->end()) return nullptr;
+            FILE* f = std::fopen(container.c_str(), "rb");
+            if (f) std::fseek(f, it->second.first, SEEK_SET);
+            return f;
+        };
+        p.files.size = [members](const char* name) -> int64_t {
+            auto it = members->find(name);
+            return it == members->end() ? -1 : it->second.second;
+        };
+        p.ok = true;
+    }
+}
+
+Pack& GetPack() {
+    static Pack pack;
+    static bool built = (BuildPack(pack), true);
+    (void)built;
+    return pack;
+}
+
+void ReportRealTime(benchmark::State& state) {
+    state.counters["realtime"] = benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// MS-ADPCM blocks already in memory: the decoder alone.
+void BM_MsAdpcmDecodeInMemory(benchmark::State& state) {
+    Pack& pack = GetPack();
+    if (!pack.ok) return state.SkipWithError("sox/oggenc missing");
+    audio::StreamSource source;
+    source.files = &pack.files;
+    if (audio::OpenWaveSource(source, "music.wav") != 0) return state.SkipWithError("open failed");
+    std::span<const uint8_t> data(pack.adpcm.data() + source.dataStart, static_cast<size_t>(source.dataSize));
+    std::vector<uint8_t> out(4 * data.size());
+    for (auto _ : state) benchmark::DoNotOptimize(audio::DecodeMsAdpcm(source.sourceFormat, data, out));
+    ReportRealTime(state);
+}
+
+// MS-ADPCM as the stream engine reads it: one chunk per read from the pack.
+void BM_MsAdpcmStreamFromPack(benchmark::State& state) {
+    Pack& pack = GetPack();
+    if (!pack.ok) return state.SkipWithError("sox/oggenc missing");
+    std::vector<uint8_t> pcm;
+    for (auto _ : state) {
+        audio::StreamSource source;
+        source.files = &pack.files;
+        if (audio::OpenWaveSource(source, "music.wav") != 0) return state.SkipWithError("open failed");
+        while (!audio::IsWaveDataDone(source) && audio::ReadWaveChunks(source, 1, pcm) > 0) benchmark::DoNotOptimize(pcm.data());
+    }
+    ReportRealTime(state);
+}
+
+// Ogg Vorbis as the stream engine asks for it: 70560-byte requests, input
+// reopened from the pack for every 4096-byte piece.
+void BM_OggStreamFromPack(benchmark::State& state) {
+    Pack& pack = GetPack();
+    if (!pack.ok) return state.SkipWithError("sox/oggenc missing");
+    std::vector<uint8_t> out;
+    for (auto _ : state) {
+        audio::TOggDecoder* d = audio::OpenOggDecoder("music.ogg", "", 0, pack.files);
+        if (!d) return state.SkipWithError("open failed");
+        while (audio::IsOggLooping(d) == 1) {
+            audio::DecodeOgg(d, audio::kOggChunkBytes, out);
+            benchmark::DoNotOptimize(out.data());
+        }
+        audio::CloseOggDecoder(d);
+    }
+    ReportRealTime(state);
+}
+
+}  // namespace
+
+BENCHMARK(BM_MsAdpcmDecodeInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MsAdpcmStreamFromPack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OggStreamFromPack)->Unit(benchmark::kMillisecond);

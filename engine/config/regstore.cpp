@@ -1,0 +1,346 @@
+// Registry store file: format, locking and atomic replacement.
+#include "engine/config/regstore.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/sjis.h"
+
+namespace engine {
+
+namespace {
+
+constexpr std::string_view kHeader = "# sorvek registry store 1\n";
+
+std::mutex g_lock;  // threads of this process; flock covers other processes
+std::mutex g_folder_lock;
+std::string g_folder;
+
+bool NeedsEscape(uint8_t b) {
+    return b < 0x21 || b > 0x7E || b == '%' || b == '\\' || b == '[' || b == ']' || b == '=' || b == ':' || b == '#';
+}
+
+std::string Escape(std::string_view text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : text) {
+        uint8_t b = static_cast<uint8_t>(c);
+        if (NeedsEscape(b)) {
+            out += '%';
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::optional<std::string> Unescape(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        int hi = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+        int lo = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return out;
+}
+
+// Registry names compare without regard to ASCII case, as on Windows.
+bool SamePath(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!platform::EqualNoCase(a[i], b[i])) return false;
+    return true;
+}
+
+bool IsBelow(const std::vector<std::string>& path, const std::vector<std::string>& top) {
+    if (path.size() < top.size()) return false;
+    for (size_t i = 0; i < top.size(); ++i)
+        if (!platform::EqualNoCase(path[i], top[i])) return false;
+    return true;
+}
+
+TRegKey* FindKey(TRegStore& store, const std::vector<std::string>& path) {
+    for (TRegKey& key : store.keys)
+        if (SamePath(key.path, path)) return &key;
+    return nullptr;
+}
+
+std::string DefaultFolder() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg == '/') return std::string(xdg) + "/sorvek";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.config/sorvek";
+}
+
+bool MakeFolders(const std::string& folder) {
+    for (size_t pos = 1; pos <= folder.size(); ++pos) {
+        if (pos != folder.size() && folder[pos] != '/') continue;
+        std::string part = folder.substr(0, pos);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st;
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string StoreFile(RegRoot root) {
+    return GetRegistryFolder() + (root == RegRoot::CurrentUser ? "/registry-user.txt" : "/registry-machine.txt");
+}
+
+// Holds the advisory lock of one root for the lifetime of the object.
+struct StoreLock {
+    int fd = -1;
+    StoreLock(RegRoot root, bool exclusive) {
+        if (!MakeFolders(GetRegistryFolder())) return;
+        std::string path = StoreFile(root) + ".lock";
+        fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) return;
+        while (flock(fd, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+            if (errno == EINTR) continue;
+            close(fd);
+            fd = -1;
+            return;
+        }
+    }
+    ~StoreLock() {
+        if (fd >= 0) close(fd);  // releases the lock
+    }
+    bool ok() const { return fd >= 0; }
+};
+
+TRegStore Load(RegRoot root) {
+    std::string text;
+    int fd = open(StoreFile(root).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char buffer[16384];
+        ssize_t got;
+        while ((got = read(fd, buffer, sizeof buffer)) != 0) {
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            text.append(buffer, static_cast<size_t>(got));
+        }
+        close(fd);
+    }
+    return ParseRegStore(text);
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t wrote = write(fd, data.data(), data.size());
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        data.remove_prefix(static_cast<size_t>(wrote));
+    }
+    return true;
+}
+
+// Replaces the store file: a temporary file in the same folder, renamed over
+// the old one, so a crash or a full disk leaves the previous store intact.
+bool Save(RegRoot root, const TRegStore& store, bool flush) {
+    std::string path = StoreFile(root);
+    std::string temp = path + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, FormatRegStore(store));
+    if (ok && flush) ok = fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        unlink(temp.c_str());
+        return false;
+    }
+    if (flush) {
+        int dir = open(GetRegistryFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) return false;
+        ok = fsync(dir) == 0;
+        close(dir);
+    }
+    return ok;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> SplitRegPath(std::string_view path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        if (pos == path.size() || path[pos] == '\\') {
+            if (pos == start) return std::nullopt;
+            parts.emplace_back(path.substr(start, pos - start));
+            start = pos + 1;
+            if (pos == path.size()) break;
+            ++pos;
+            continue;
+        }
+        pos += platform::CharLength(path, pos);
+    }
+    return parts;
+}
+
+TRegStore ParseRegStore(std::string_view text) {
+    TRegStore store;
+    TRegKey* current = nullptr;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.empty() || line[0] == '#') continue;
+        if (line[0] == '[') {
+            current = nullptr;
+            if (line.back() != ']') continue;
+            std::vector<std::string> path;
+            bool good = true;
+            std::string_view body = line.substr(1, line.size() - 2);
+            size_t start = 0;
+            while (good) {
+                size_t slash = body.find('\\', start);
+                auto part = Unescape(body.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+                if (!part || part->empty()) good = false;
+                else path.push_back(std::move(*part));
+                if (slash == std::string_view::npos) break;
+                start = slash + 1;
+            }
+            if (!good) continue;
+            current = FindKey(store, path);
+            if (!current) current = &store.keys.emplace_back(TRegKey{std::move(path), {}});
+            continue;
+        }
+        if (!current) continue;
+        size_t eq = line.find('=');
+        size_t colon = eq == std::string_view::npos ? eq : line.find(':', eq + 1);
+        if (colon == std::string_view::npos) continue;
+        auto name = Unescape(line.substr(0, eq));
+        auto type = Unescape(line.substr(eq + 1, colon - eq - 1));
+        auto data = Unescape(line.substr(colon + 1));
+        if (!name || !type || !data) continue;
+        bool replaced = false;
+        for (TRegValue& v : current->values)
+            if (platform::EqualNoCase(v.name, *name)) {
+                v = {std::move(*name), std::move(*type), std::move(*data)};
+                replaced = true;
+                break;
+            }
+        if (!replaced) current->values.push_back({std::move(*name), std::move(*type), std::move(*data)});
+    }
+    return store;
+}
+
+std::string FormatRegStore(const TRegStore& store) {
+    std::string out(kHeader);
+    for (const TRegKey& key : store.keys) {
+        out += '[';
+        for (size_t i = 0; i < key.path.size(); ++i) {
+            if (i) out += '\\';
+            out += Escape(key.path[i]);
+        }
+        out += "]\n";
+        for (const TRegValue& v : key.values) out += Escape(v.name) + "=" + Escape(v.type) + ":" + Escape(v.data) + "\n";
+    }
+    return out;
+}
+
+void SetRegistryFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> guard(g_folder_lock);
+    g_folder = folder;
+}
+
+std::string GetRegistryFolder() {
+    std::lock_guard<std::mutex> guard(g_folder_lock);
+    return g_folder.empty() ? DefaultFolder() : g_folder;
+}
+
+std::optional<std::string> RegStoreRead(RegRoot root, const std::vector<std::string>& key, std::string_view name) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    StoreLock lock(root, false);
+    if (!lock.ok()) return std::nullopt;
+    TRegStore store = Load(root);
+    TRegKey* found = FindKey(store, key);
+    if (!found) return std::nullopt;
+    for (const TRegValue& v : found->values)
+        if (platform::EqualNoCase(v.name, name)) {
+            if (v.type != "sz") return std::nullopt;
+            return v.data;
+        }
+    return std::nullopt;
+}
+
+bool RegStoreWrite(RegRoot root, const std::vector<std::string>& key, std::string_view name, std::string_view text,
+                   bool flush) {
+    if (key.empty()) return false;
+    std::lock_guard<std::mutex> guard(g_lock);
+    StoreLock lock(root, true);
+    if (!lock.ok()) return false;
+    TRegStore store = Load(root);
+    for (size_t depth = 1; depth <= key.size(); ++depth) {
+        std::vector<std::string> parent(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(depth));
+        if (!FindKey(store, parent)) store.keys.push_back({std::move(parent), {}});
+    }
+    TRegKey* target = FindKey(store, key);
+    bool replaced = false;
+    for (TRegValue& v : target->values)
+        if (platform::EqualNoCase(v.name, name)) {
+            v.type = "sz";
+            v.data = std::string(text);
+            replaced = true;
+        }
+    if (!replaced) target->values.push_back({std::string(name), "sz", std::string(text)});
+    return Save(root, store, flush);
+}
+
+bool RegStoreDeleteTree(RegRoot root, const std::vector<std::string>& key) {
+    if (key.empty()) return false;
+    std::lock_guard<std::mutex> guard(g_lock);
+    StoreLock lock(root, true);
+    if (!lock.ok()) return false;
+    TRegStore store = Load(root);
+    if (!FindKey(store, key)) return false;
+    std::erase_if(store.keys, [&](const TRegKey& k) { return IsBelow(k.path, key); });
+    return Save(root, store, false);
+}
+
+bool RegStoreKeyExists(RegRoot root, const std::vector<std::string>& key) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    StoreLock lock(root, false);
+    if (!lock.ok()) return false;
+    TRegStore store = Load(root);
+    return FindKey(store, key) != nullptr;
+}
+
+bool RegStoreKeyIsEmpty(RegRoot root, const std::vector<std::string>& key) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    StoreLock lock(root, false);
+    if (!lock.ok()) return false;
+    TRegStore store = Load(root);
+    TRegKey* found = FindKey(store, key);
+    if (!found || !found->values.empty()) return false;
+    for (const TRegKey& k : store.keys)
+        if (k.path.size() > key.size() && IsBelow(k.path, key)) return false;
+    return true;
+}
+
+}  // namespace engine
