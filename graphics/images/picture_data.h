@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "graphics/pages/page.h"
+
 namespace graphics {
 
-// Largest side and pixel-memory size a picture may have; larger headers are
-// refused before any memory is taken for them.
-inline constexpr int kMaxPictureSide = 65535;
-inline constexpr int64_t kMaxPictureBytes = int64_t{1} << 30;
+// Largest side and pixel-memory size a picture may have (those of a page);
+// larger headers are refused before any memory is taken for them.
+inline constexpr int kMaxPictureSide = kMaxPageSide;
+inline constexpr int64_t kMaxPictureBytes = kMaxPageBytes;
 
 // Row strides of the two page formats (rounded up to a multiple of 4).
 constexpr int64_t Stride8(int64_t width) { return (width + 3) & ~int64_t{3}; }

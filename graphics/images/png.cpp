@@ -1,0 +1,149 @@
+#include "graphics/images/png.h"
+
+#include <string>
+
+#include "engine/files/ffopen.h"
+#include "engine/system/msgbox.h"
+#include "graphics/images/picture_names.h"
+#include "graphics/images/picture_pages.h"
+#include "graphics/images/png_decode.h"
+#include "platform/sjis.h"
+
+namespace graphics {
+
+namespace {
+
+// "PNG エラー" in code page 932.
+constexpr const char* kPngErrorText = "PNG \x83\x47\x83\x89\x81\x5B";
+
+struct Size {
+    int width = 0;
+    int height = 0;
+};
+
+struct LastPngHeader {
+    bool valid = false;
+    std::string name;  // lower-cased
+    bool hasColour = false;
+    Size colour;
+    bool hasAlpha = false;
+    Size alpha;
+};
+
+struct LastPngPicture {
+    bool valid = false;
+    std::string name;  // lower-cased
+    TPage* colour = nullptr;
+    TPage* alpha = nullptr;
+};
+
+LastPngHeader last_header;
+LastPngPicture last_picture;
+int last_result = kPngOk;
+
+void ForgetFreedPage(TPage* page) {
+    if (last_picture.colour == page) last_picture.colour = nullptr;
+    if (last_picture.alpha == page) last_picture.alpha = nullptr;
+}
+
+// Opens the named file for a read, or throws "not opened". A missing file is
+// not handed to the named-file layer, which would stop the game over it.
+FILE* OpenPngFile(const char* name) {
+    FILE* file = engine::IsNamedFilePresent(name) ? engine::Ffopen(name) : nullptr;
+    if (!file) throw kPngNotOpened;
+    return file;
+}
+
+// The readers' edge: the outcome is caught here, the file closed, and a
+// failure shown once.
+int FinishPngRead(FILE* file, TPngResult result) {
+    if (file) std::fclose(file);
+    last_result = result;
+    if (result == kPngOk) return 0;
+    engine::ShowErrorBox("%s", kPngErrorText);
+    return -1;
+}
+
+}  // namespace
+
+int LastPngResult() { return last_result; }
+
+int ReadPngHeader(const char* name) {
+    if (last_header.valid && platform::EqualNoCase(name, last_header.name)) return 0;
+    last_header = LastPngHeader{};
+    last_header.valid = true;
+    last_header.name = platform::FoldLower(name);
+    FILE* file = nullptr;
+    try {
+        file = OpenPngFile(name);
+        TPngHeader header = ReadPngHeaderFrom(file);
+        last_header.hasColour = true;
+        last_header.colour = {header.width, header.height};
+        if (header.HasAlphaPage()) {
+            last_header.hasAlpha = true;
+            last_header.alpha = {header.width, header.height};
+        }
+    } catch (TPngResult result) {
+        return FinishPngRead(file, result);
+    }
+    return FinishPngRead(file, kPngOk);
+}
+
+int DecodePng(const char* name) {
+    AddPageFreeHook(ForgetFreedPage);
+    if (last_picture.valid && platform::EqualNoCase(name, last_picture.name)) return 0;
+    TPage* oldColour = last_picture.colour;
+    TPage* oldAlpha = last_picture.alpha;
+    last_picture = LastPngPicture{};
+    FreePage(oldColour, 1);
+    FreePage(oldAlpha, 1);
+    last_picture.valid = true;
+    last_picture.name = platform::FoldLower(name);
+    FILE* file = nullptr;
+    try {
+        file = OpenPngFile(name);
+        TPictureData picture;
+        DecodePngFrom(file, picture);
+        last_picture.colour = MakeColourPage(picture, 1);
+        if (!last_picture.colour) throw kPngLibraryError;
+        if (picture.hasAlpha) {
+            last_picture.alpha = MakeAlphaPage(picture, 1);
+            if (!last_picture.alpha) {
+                FreePage(last_picture.colour, 1);
+                last_picture.colour = nullptr;
+                throw kPngLibraryError;
+            }
+        }
+    } catch (TPngResult result) {
+        return FinishPngRead(file, result);
+    }
+    return FinishPngRead(file, kPngOk);
+}
+
+int PngExists(const char* name) {
+    TPictureRequest request = ResolvePictureRequest(name);
+    if (!request.alpha) return engine::IsNamedFilePresent(name);
+    if (!engine::IsNamedFilePresent(request.file.c_str())) return 0;
+    ReadPngHeader(request.file.c_str());
+    return last_header.hasAlpha ? 1 : 0;
+}
+
+int GetPngWidth(const char* name) {
+    TPictureRequest request = ResolvePictureRequest(name);
+    ReadPngHeader(request.file.c_str());
+    return request.alpha ? last_header.alpha.width : last_header.colour.width;
+}
+
+int GetPngHeight(const char* name) {
+    TPictureRequest request = ResolvePictureRequest(name);
+    ReadPngHeader(request.file.c_str());
+    return request.alpha ? last_header.alpha.height : last_header.colour.height;
+}
+
+TPage* LoadPng(const char* name) {
+    TPictureRequest request = ResolvePictureRequest(name);
+    DecodePng(request.file.c_str());
+    return CopyPage(request.alpha ? last_picture.alpha : last_picture.colour, 0);
+}
+
+}  // namespace graphics
