@@ -15,6 +15,14 @@ namespace {
 // Progressive files can ask for any number of scans; more than this many is
 // treated as corrupt rather than decoded for minutes.
 constexpr int kMaxScans = 500;
+// Colour rows come out blue-green-red from the library itself where it can
+// (libjpeg-turbo's extended colour spaces); else they are swapped per row.
+#ifdef JCS_EXTENSIONS
+constexpr J_COLOR_SPACE kColourOutput = JCS_EXT_BGR;
+#else
+constexpr J_COLOR_SPACE kColourOutput = JCS_RGB;
+#endif
+
 // Upper bound for the library's working memory (coefficient buffers of
 // progressive and multi-scan files).
 constexpr long kMaxLibraryMemory = 512L << 20;
@@ -83,7 +91,7 @@ bool ProtectedStart(JpegSession& s) {
         case JCS_GRAYSCALE: s.cinfo.out_color_space = JCS_GRAYSCALE; break;
         case JCS_CMYK:
         case JCS_YCCK: s.cinfo.out_color_space = JCS_CMYK; break;
-        default: s.cinfo.out_color_space = JCS_RGB; break;
+        default: s.cinfo.out_color_space = kColourOutput; break;
     }
     jpeg_start_decompress(&s.cinfo);
     return true;
@@ -92,8 +100,10 @@ bool ProtectedStart(JpegSession& s) {
 // Turns one decoded row (in scratch, or already in place for RGB) into BGR.
 void ConvertRow(const jpeg_decompress_struct& cinfo, const uint8_t* scratch, uint8_t* dst) {
     const int width = static_cast<int>(cinfo.output_width);
-    if (cinfo.out_color_space == JCS_RGB) {
-        for (int x = 0; x < width; ++x) std::swap(dst[3 * x], dst[3 * x + 2]);
+    if (cinfo.out_color_space == kColourOutput) {
+        if (kColourOutput == JCS_RGB) {
+            for (int x = 0; x < width; ++x) std::swap(dst[3 * x], dst[3 * x + 2]);
+        }
     } else if (cinfo.out_color_space == JCS_GRAYSCALE) {
         for (int x = 0; x < width; ++x) dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = scratch[x];
     } else {
@@ -116,7 +126,7 @@ bool ProtectedReadRows(JpegSession& s, uint8_t* top, int stride, uint8_t* scratc
     if (setjmp(s.error.jump)) return false;
     while (s.cinfo.output_scanline < s.cinfo.output_height) {
         uint8_t* dst = top + static_cast<size_t>(s.cinfo.output_scanline) * static_cast<size_t>(stride);
-        JSAMPROW row = s.cinfo.out_color_space == JCS_RGB ? dst : scratch;
+        JSAMPROW row = s.cinfo.out_color_space == kColourOutput ? dst : scratch;
         if (jpeg_read_scanlines(&s.cinfo, &row, 1) != 1) return false;
         ConvertRow(s.cinfo, scratch, dst);
         if (s.error.endedEarly) return false;
@@ -153,7 +163,7 @@ bool DecodeJpegFrom(FILE* file, TJpegHeader& header, const JpegRowTarget& target
     const int width = static_cast<int>(session.cinfo.output_width);
     const int height = static_cast<int>(session.cinfo.output_height);
     const int components = session.cinfo.output_components;
-    const bool componentsFit = session.cinfo.out_color_space == JCS_RGB      ? components == 3
+    const bool componentsFit = session.cinfo.out_color_space == kColourOutput ? components == 3
                                : session.cinfo.out_color_space == JCS_CMYK ? components == 4
                                                                            : components == 1;
     if (!componentsFit || width != header.width || height != header.height) return false;

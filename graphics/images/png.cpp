@@ -3,10 +3,10 @@
 #include <string>
 
 #include "engine/files/ffopen.h"
-#include "engine/system/msgbox.h"
 #include "graphics/images/picture_names.h"
 #include "graphics/images/picture_pages.h"
 #include "graphics/images/png_decode.h"
+#include "platform/message_box.h"
 #include "platform/sjis.h"
 
 namespace graphics {
@@ -55,12 +55,28 @@ FILE* OpenPngFile(const char* name) {
 }
 
 // The readers' edge: the outcome is caught here, the file closed, and a
-// failure shown once.
-int FinishPngRead(FILE* file, TPngResult result) {
+// failure shown once, in a box of its own (no owner, the text as caption).
+int FinishPngRead(FILE* file, TPngResult result, const char* name) {
     if (file) std::fclose(file);
     last_result = result;
     if (result == kPngOk) return 0;
-    engine::ShowErrorBox("%s", kPngErrorText);
+    // Both memories now know the file as one without pages or sizes, so
+    // neither the size queries nor a load show the box for it again.
+    if (!platform::EqualNoCase(name, last_header.name)) {
+        last_header = LastPngHeader{};
+        last_header.valid = true;
+        last_header.name = platform::FoldLower(name);
+    }
+    if (!platform::EqualNoCase(name, last_picture.name)) {
+        TPage* oldColour = last_picture.colour;
+        TPage* oldAlpha = last_picture.alpha;
+        last_picture = LastPngPicture{};
+        FreePage(oldColour, 1);
+        FreePage(oldAlpha, 1);
+        last_picture.valid = true;
+        last_picture.name = platform::FoldLower(name);
+    }
+    platform::MessageBox(nullptr, kPngErrorText, kPngErrorText, platform::MB_OK | platform::MB_ICONERROR);
     return -1;
 }
 
@@ -84,9 +100,9 @@ int ReadPngHeader(const char* name) {
             last_header.alpha = {header.width, header.height};
         }
     } catch (TPngResult result) {
-        return FinishPngRead(file, result);
+        return FinishPngRead(file, result, name);
     }
-    return FinishPngRead(file, kPngOk);
+    return FinishPngRead(file, kPngOk, name);
 }
 
 int DecodePng(const char* name) {
@@ -102,22 +118,30 @@ int DecodePng(const char* name) {
     FILE* file = nullptr;
     try {
         file = OpenPngFile(name);
-        TPictureData picture;
-        DecodePngFrom(file, picture);
-        last_picture.colour = MakeColourPage(picture, 1);
-        if (!last_picture.colour) throw kPngLibraryError;
-        if (picture.hasAlpha) {
-            last_picture.alpha = MakeAlphaPage(picture, 1);
-            if (!last_picture.alpha) {
-                FreePage(last_picture.colour, 1);
-                last_picture.colour = nullptr;
-                throw kPngLibraryError;
+        // Decoded straight into the kept pages of the memory.
+        DecodePngFrom(file, [](const TPngHeader& header, TPngRows& rows) {
+            last_picture.colour = CreatePage24Raw(header.width, header.height, 1);
+            if (!last_picture.colour) return false;
+            rows.colour = last_picture.colour->bits;
+            rows.colourStride = last_picture.colour->stride;
+            if (header.HasAlphaPage()) {
+                last_picture.alpha = CreatePage8Raw(header.width, header.height, 1);
+                if (!last_picture.alpha) return false;
+                rows.alpha = last_picture.alpha->bits;
+                rows.alphaStride = last_picture.alpha->stride;
             }
-        }
+            return true;
+        });
     } catch (TPngResult result) {
-        return FinishPngRead(file, result);
+        // No half picture stays behind.
+        TPage* colour = last_picture.colour;
+        TPage* alpha = last_picture.alpha;
+        last_picture.colour = last_picture.alpha = nullptr;
+        FreePage(colour, 1);
+        FreePage(alpha, 1);
+        return FinishPngRead(file, result, name);
     }
-    return FinishPngRead(file, kPngOk);
+    return FinishPngRead(file, kPngOk, name);
 }
 
 int PngExists(const char* name) {

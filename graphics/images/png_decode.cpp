@@ -37,7 +37,7 @@ struct RowJob {
     int width, height, interlace;
     PixelKind kind;
     uint8_t* row;
-    TPictureData* out;
+    TPngRows out;
     bool transparency;
     const uint8_t* palette;        // 256 entries of blue, green, red
     const uint8_t* paletteAlpha;   // 256 entries
@@ -64,8 +64,8 @@ int ProtectedUpdateInfo(png_structp png, png_infop info) {
 // Converts one delivered pixel (after the BGR transformation) into the
 // picture at (x, y); alpha is written only for pictures that have it.
 inline void ConvertPngPixel(const RowJob& job, const uint8_t* src, int x, int y) {
-    uint8_t* dst = job.out->Row(y) + 3 * x;
-    uint8_t* alpha = job.out->hasAlpha ? job.out->AlphaRow(y) + x : nullptr;
+    uint8_t* dst = job.out.colour + static_cast<ptrdiff_t>(y) * job.out.colourStride + 3 * x;
+    uint8_t* alpha = job.out.alpha ? job.out.alpha + static_cast<ptrdiff_t>(y) * job.out.alphaStride + x : nullptr;
     switch (job.kind) {
         case PixelKind::Palette: {
             const uint8_t* entry = job.palette + 3 * src[0];
@@ -117,11 +117,12 @@ int ProtectedReadRows(const RowJob& job) {
     const int bpp = BytesPerPixel(job.kind);
     if (job.interlace == PNG_INTERLACE_NONE) {
         for (int y = 0; y < job.height; ++y) {
-            png_read_row(job.png, job.row, nullptr);
             if (job.kind == PixelKind::Rgb && !job.transparency) {
-                std::memcpy(job.out->Row(y), job.row, static_cast<size_t>(job.width) * 3);
+                // Already in the page's order: straight into its row.
+                png_read_row(job.png, job.out.colour + static_cast<ptrdiff_t>(y) * job.out.colourStride, nullptr);
                 continue;
             }
+            png_read_row(job.png, job.row, nullptr);
             for (int x = 0; x < job.width; ++x) ConvertPngPixel(job, job.row + bpp * x, x, y);
         }
         return kPngOk;
@@ -199,6 +200,19 @@ TPngHeader ReadPngHeaderFrom(FILE* file) {
 
 void DecodePngFrom(FILE* file, TPictureData& out) {
     out = TPictureData{};
+    TPictureData picture;
+    DecodePngFrom(file, [&picture](const TPngHeader& header, TPngRows& rows) {
+        if (!AllocatePicture(picture, header.width, header.height, false, header.HasAlphaPage())) return false;
+        rows.colour = picture.pixels.data();
+        rows.colourStride = picture.stride;
+        rows.alpha = picture.hasAlpha ? picture.alpha.data() : nullptr;
+        rows.alphaStride = picture.alphaStride;
+        return true;
+    });
+    out = std::move(picture);
+}
+
+void DecodePngFrom(FILE* file, const PngRowTarget& target) {
     PngSession session;
     TPngHeader header = OpenPng(session, file);
     Check(ProtectedUpdateInfo(session.png, session.info));
@@ -250,13 +264,13 @@ void DecodePngFrom(FILE* file, TPictureData& out) {
     size_t rowBytes = png_get_rowbytes(session.png, session.info);
     size_t needed = static_cast<size_t>(header.width) * static_cast<size_t>(BytesPerPixel(job.kind));
     if (rowBytes < needed) throw kPngLibraryError;
+    if (rowBytes > static_cast<size_t>(Stride24(header.width)) && job.kind == PixelKind::Rgb) throw kPngLibraryError;
     std::vector<uint8_t> row(rowBytes);
     job.row = row.data();
-    TPictureData picture;
-    if (!AllocatePicture(picture, header.width, header.height, false, header.HasAlphaPage())) throw kPngLibraryError;
-    job.out = &picture;
+    if (!target(header, job.out) || !job.out.colour || (header.HasAlphaPage() && !job.out.alpha)) {
+        throw kPngLibraryError;
+    }
     Check(ProtectedReadRows(job));
-    out = std::move(picture);
 }
 
 }  // namespace graphics

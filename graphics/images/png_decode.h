@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "graphics/images/picture_data.h"
 
@@ -38,8 +39,23 @@ struct TPngHeader {
 // it (8-bit depth of the five colour types, no or Adam7 interlace). Throws
 // TPngResult on every outcome other than success.
 TPngHeader ReadPngHeaderFrom(FILE* file);
+// Where decoded rows go: the top-left byte and row distance of the colour
+// rows (3 bytes a pixel) and, for pictures with an alpha page, of the alpha
+// rows (1 byte a pixel).
+struct TPngRows {
+    uint8_t* colour = nullptr;
+    int colourStride = 0;
+    uint8_t* alpha = nullptr;
+    int alphaStride = 0;
+};
+// Given the checked header, fills the rows; false to stop.
+using PngRowTarget = std::function<bool(const TPngHeader& header, TPngRows& rows)>;
+
 // Decodes a PNG stream into blue-green-red pixels and, when the picture has
-// transparency, its inverted alpha. Throws TPngResult on failure.
+// transparency, its inverted alpha. Throws TPngResult on failure (the rows
+// then hold a partial picture).
+void DecodePngFrom(FILE* file, const PngRowTarget& target);
+// The same into a picture record.
 void DecodePngFrom(FILE* file, TPictureData& out);
 
 }  // namespace graphics

@@ -7,19 +7,25 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "engine/files/archive.h"
+#include "platform/pathmap.h"
+
 namespace imagetest {
 
-PictureFolder::PictureFolder() : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir_.path);
+PictureFolder::PictureFolder() : previous_(engine::GetArchiveBaseDirOnDisk()) {
+    engine::SetArchiveBaseDirOnDisk(dir_.path.string());
+    platform::ForgetFolderCache();
 }
 
 PictureFolder::~PictureFolder() {
-    std::error_code ec;
-    std::filesystem::current_path(previous_, ec);
+    engine::SetArchiveBaseDirOnDisk(previous_);
+    platform::ForgetFolderCache();
 }
 
 void PictureFolder::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
     testsupport::WriteFileBytes(dir_.path / name, bytes);
+    // The folder listing the lookup cached is out of date now.
+    platform::ForgetFolderCache();
 }
 
 std::vector<uint8_t> TestPattern(int width, int height, int channels, uint32_t seed) {

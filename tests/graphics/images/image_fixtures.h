@@ -13,7 +13,8 @@
 
 namespace imagetest {
 
-// A temporary folder that loose picture files are read from while it lives.
+// A temporary folder that the named-file layer reads loose picture files from
+// while it lives.
 class PictureFolder {
 public:
     PictureFolder();
@@ -25,7 +26,7 @@ public:
 
 private:
     testsupport::TempDir dir_;
-    std::filesystem::path previous_;
+    std::string previous_;
 };
 
 // Deterministic pixel bytes: a pattern with flat areas, gradients and noise.

@@ -5,12 +5,25 @@
 
 #include "graphics/images/png.h"
 #include "graphics/images/png_decode.h"
+#include "platform/sjis.h"
 #include "tests/graphics/images/image_fixtures.h"
+#include "tests/support/headless_fixture.h"
 
 namespace {
 
 using namespace graphics;
 using imagetest::PictureFolder;
+
+// Every PNG test runs on the headless platform, where a box nobody expected
+// fails the test.
+class Png : public testsupport::HeadlessTest {
+protected:
+    // The failure box: no owner, "PNG エラー" as text and caption, error icon.
+    void ExpectPngErrorBox() {
+        const std::string text = platform::Utf8ToCp932("PNG エラー");
+        platform::headless::ExpectBox({text, text, platform::MB_OK | platform::MB_ICONERROR, platform::IDOK});
+    }
+};
 
 struct Decoded {
     std::vector<uint8_t> colour;
@@ -45,7 +58,7 @@ imagetest::PngSpec SpecFor(int colorType, bool transparency, bool interlaced, in
         for (auto& index : spec.pixels) index = static_cast<uint8_t>(index % 40);
         // Alphas for only some entries: the others are opaque.
         if (transparency) spec.paletteAlpha = {0, 128, 255, 7, 200};
-    } else if (transparency) {
+    } else if (transparency && colorType != PNG_COLOR_TYPE_GRAY_ALPHA && colorType != PNG_COLOR_TYPE_RGB_ALPHA) {
         spec.hasKey = true;
         // A key that occurs in the pattern (its flat zone).
         spec.keyGrey = 17;
@@ -56,7 +69,7 @@ imagetest::PngSpec SpecFor(int colorType, bool transparency, bool interlaced, in
     return spec;
 }
 
-TEST(Png, EveryColourTypeMatchesImageMagick) {
+TEST_F(Png, EveryColourTypeMatchesImageMagick) {
     if (!imagetest::HaveMagick()) GTEST_SKIP() << "ImageMagick convert is not installed";
     PictureFolder folder;
     struct Row {
@@ -101,7 +114,7 @@ TEST(Png, EveryColourTypeMatchesImageMagick) {
     }
 }
 
-TEST(Png, InterlacedEqualsPlain) {
+TEST_F(Png, InterlacedEqualsPlain) {
     PictureFolder folder;
     int serial = 0;
     for (int colorType : {0, 2, 3, 4, 6}) {
@@ -118,7 +131,7 @@ TEST(Png, InterlacedEqualsPlain) {
     }
 }
 
-TEST(Png, PaletteAlphaCoversOnlyListedEntries) {
+TEST_F(Png, PaletteAlphaCoversOnlyListedEntries) {
     PictureFolder folder;
     imagetest::PngSpec spec;
     spec.width = 4;
@@ -134,14 +147,14 @@ TEST(Png, PaletteAlphaCoversOnlyListedEntries) {
     EXPECT_EQ(d.alpha, (std::vector<uint8_t>{255, 155, 0, 0}));
 }
 
-TEST(Png, PaletteWithoutTransparencyHasNoAlphaName) {
+TEST_F(Png, PaletteWithoutTransparencyHasNoAlphaName) {
     PictureFolder folder;
     folder.Write("face.png", imagetest::EncodePng(SpecFor(PNG_COLOR_TYPE_PALETTE, false, false, 4, 4)));
     EXPECT_EQ(PngExists("face_.png"), 0);
     EXPECT_EQ(LoadPng("face_.png"), nullptr);
 }
 
-TEST(Png, ExistingUnderscoreFileIsAnOrdinaryPicture) {
+TEST_F(Png, ExistingUnderscoreFileIsAnOrdinaryPicture) {
     PictureFolder folder;
     folder.Write("face.png", imagetest::EncodePng(SpecFor(PNG_COLOR_TYPE_RGB_ALPHA, false, false, 8, 8)));
     folder.Write("face_.png", imagetest::EncodePng(SpecFor(PNG_COLOR_TYPE_RGB, false, false, 3, 2)));
@@ -173,7 +186,7 @@ std::vector<uint8_t> WithoutGamma(const std::vector<uint8_t>& png) {
 
 // Every 8-bit image of the corpus decodes to ImageMagick's pixels (alpha
 // included); every other depth is refused with no page.
-TEST(Png, PngSuiteCorpus) {
+TEST_F(Png, PngSuiteCorpus) {
     if (!imagetest::HaveMagick()) GTEST_SKIP() << "ImageMagick convert is not installed";
     std::filesystem::path suite = testsupport::SharedTestData() / "pngsuite";
     if (!std::filesystem::exists(suite)) GTEST_SKIP() << "no PngSuite at " << suite;
@@ -187,8 +200,10 @@ TEST(Png, PngSuiteCorpus) {
         const int depth = bytes[24];
         folder.Write(name, bytes);
         folder.Write("oracle.png", WithoutGamma(bytes));
+        if (depth != 8) ExpectPngErrorBox();
         TPage* colour = LoadPng(name.c_str());
         if (depth != 8) {
+            EXPECT_EQ(platform::headless::PendingBoxExpectations(), 0u) << name;
             EXPECT_EQ(colour, nullptr) << name;
             EXPECT_EQ(LastPngResult(), kPngBadBitDepth) << name;
             EXPECT_EQ(GetPngWidth(name.c_str()), 0) << name;
@@ -214,7 +229,7 @@ TEST(Png, PngSuiteCorpus) {
     EXPECT_GT(refused, 10);
 }
 
-TEST(Png, FailuresGiveNoPageAndAResult) {
+TEST_F(Png, FailuresGiveNoPageAndAResult) {
     PictureFolder folder;
     std::vector<uint8_t> good = imagetest::EncodePng(SpecFor(PNG_COLOR_TYPE_RGB, false, false, 16, 16));
     imagetest::PngSpec deep = SpecFor(PNG_COLOR_TYPE_RGB, false, false, 4, 4);
@@ -235,22 +250,32 @@ TEST(Png, FailuresGiveNoPageAndAResult) {
     for (const Row& row : rows) {
         std::string name = std::string(row.name) + ".png";
         folder.Write(name, row.bytes);
+        ExpectPngErrorBox();
         EXPECT_EQ(LoadPng(name.c_str()), nullptr) << row.name;
+        EXPECT_EQ(platform::headless::PendingBoxExpectations(), 0u) << row.name;
         EXPECT_EQ(LastPngResult(), row.result) << row.name;
         // The name stays remembered: the box is not shown again.
         EXPECT_EQ(DecodePng(name.c_str()), 0) << row.name;
     }
+    ExpectPngErrorBox();
     EXPECT_EQ(ReadPngHeader("missing.png"), -1);
     EXPECT_EQ(LastPngResult(), kPngNotOpened);
 }
 
-TEST(Png, MutatedFilesNeverCrash) {
+TEST_F(Png, MutatedFilesNeverCrash) {
     PictureFolder folder;
     std::vector<std::vector<uint8_t>> seeds = {
         imagetest::EncodePng(SpecFor(PNG_COLOR_TYPE_PALETTE, true, true, 9, 7)),
         imagetest::EncodePng(SpecFor(PNG_COLOR_TYPE_RGB_ALPHA, false, false, 12, 5)),
         imagetest::EncodePng(SpecFor(PNG_COLOR_TYPE_GRAY, true, true, 6, 6)),
     };
+    const std::string text = platform::Utf8ToCp932("PNG エラー");
+    int boxes = 0;
+    platform::headless::SetUnexpectedBoxHandler([&](const platform::headless::ShownBox& box) {
+        EXPECT_EQ(box.caption, text);
+        EXPECT_EQ(box.owner, nullptr);
+        ++boxes;
+    });
     int serial = 0;
     uint32_t state = 12345;
     for (const auto& seed : seeds) {
@@ -271,6 +296,7 @@ TEST(Png, MutatedFilesNeverCrash) {
             FreePage(LoadPng(name.c_str()), 1);
         }
     }
+    EXPECT_GT(boxes, 0);
 }
 
 }  // namespace
