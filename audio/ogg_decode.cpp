@@ -46,13 +46,6 @@ void TakePcm(TOggDecoder* d, std::vector<uint8_t>& out) {
     }
 }
 
-// A counted loop loses one play; from its last play it becomes 0 (play once).
-void CountOnePlay(TOggDecoder* d) {
-    if (!(d->loopCount & kCountedLoopBit)) return;
-    int32_t left = d->loopCount & (kCountedLoopBit - 1);
-    d->loopCount = left <= 1 ? 0 : (kCountedLoopBit | (left - 1));
-}
-
 // Starts decoding `name` (or the loop part) from its first byte. A file that
 // cannot be read ends the stream: decoding on from a half-made library state
 // could only produce garbage.
@@ -81,7 +74,7 @@ Step EndOfData(TOggDecoder* d) {
         return Restart(d);
     }
     d->end = true;
-    CountOnePlay(d);
+    d->loopCount = LoseOnePlay(d->loopCount);
     if (d->loopCount == 0) {
         d->finished = true;
         return Step::Stop;

@@ -9,10 +9,21 @@ namespace audio {
 
 const SourceFiles& NamedSourceFiles() {
     static const SourceFiles files{
-        [](const char* name) { return engine::Ffopen(name); },
+        [](const char* name) { return engine::Ffopen(name, "rb"); },
         [](const char* name) { return engine::GetNamedFileSize(name); },
+        [](const char* name) { return engine::OpenNamedFile(name, "rb"); },
     };
     return files;
+}
+
+FILE* ReopenSourceFile(const SourceFiles& files, const char* name) {
+    return files.reopen ? files.reopen(name) : files.open(name);
+}
+
+int32_t LoseOnePlay(int32_t loopCount) {
+    if (!(loopCount & kCountedLoopBit)) return loopCount;
+    int32_t left = loopCount & (kCountedLoopBit - 1);
+    return left <= 1 ? 0 : (kCountedLoopBit | (left - 1));
 }
 
 void FillSilence(const StreamSource& source, std::span<uint8_t> block) {

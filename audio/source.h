@@ -27,11 +27,18 @@ constexpr int32_t kOggPieceBytes = 4096;
 // needs no handle per stream. Tests and fuzz targets substitute their own.
 struct SourceFiles {
     // A stream positioned at the file's first byte that ends at its end; null
-    // when it cannot be opened.
+    // when it cannot be opened. Used when a file is first opened (the
+    // engine's asks Retry/Cancel for a missing file).
     std::function<FILE*(const char* name)> open;
     // The file's size in bytes, -1 when it cannot be found.
     std::function<int64_t(const char* name)> size;
+    // The same stream for the reads that follow, without any box: a file
+    // that cannot be read then gives silence. Empty: `open` serves.
+    std::function<FILE*(const char* name)> reopen;
 };
+
+// Opens a file again for the next piece of its data.
+FILE* ReopenSourceFile(const SourceFiles& files, const char* name);
 
 // The named data files of the engine (archives, mounted folders, loose files).
 const SourceFiles& NamedSourceFiles();
@@ -53,6 +60,11 @@ struct StreamSource {
     bool reachedEnd = false;
     TOggDecoder* ogg = nullptr;  // owned; Ogg sources only
 };
+
+// A counted loop (kCountedLoopBit) loses one play at the end of the data;
+// from its last play it becomes 0 (play once). Other counts are unchanged.
+constexpr int32_t kCountedLoopBit = 0x40000000;
+int32_t LoseOnePlay(int32_t loopCount);
 
 // Fills a block with silence for the source's output format: 0x80 for 8-bit
 // PCM, else 0.

@@ -30,6 +30,8 @@ bool TakeHeaderPage(TOggDecoder* d) {
 }  // namespace
 
 bool SelectOggFile(TOggDecoder* d, const std::string& name) {
+    File probe(d->files->open(name.c_str()));
+    if (!probe) return false;
     d->memberSize = d->files->size(name.c_str());
     d->bytesRead = 0;
     return d->memberSize >= 0;
@@ -38,7 +40,7 @@ bool SelectOggFile(TOggDecoder* d, const std::string& name) {
 int FeedOggPiece(TOggDecoder* d) {
     const int64_t asked = std::min<int64_t>(kOggPieceBytes, d->memberSize - d->bytesRead);
     if (asked <= 0) return 0;
-    File file(d->files->open(CurrentName(d).c_str()));
+    File file(ReopenSourceFile(*d->files, CurrentName(d).c_str()));
     if (!file) return -1;
     const int64_t base = std::ftell(file.get());
     if (base < 0 || std::fseek(file.get(), static_cast<long>(base + d->bytesRead), SEEK_SET) != 0) return -1;

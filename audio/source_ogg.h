@@ -14,10 +14,6 @@
 
 namespace audio {
 
-// Loop counts: 0 plays once; with this bit set the low 30 bits count the
-// plays left; any other value loops for ever.
-constexpr int32_t kCountedLoopBit = 0x40000000;
-
 struct TOggDecoder {
     ogg_sync_state sync{};
     ogg_stream_state stream{};
@@ -77,8 +73,9 @@ int CloseOggDecoder(TOggDecoder* decoder);
 
 // Inside the decoder: drop every libogg/libvorbis state that is set up.
 void ClearOggLibraryState(TOggDecoder* decoder);
-// Makes `name` the current file: its size is looked up and reading starts at
-// its first byte. False when it cannot be found.
+// Makes `name` the current file: it is opened once to see that it can be,
+// its size is looked up and reading starts at its first byte. False when it
+// cannot be found.
 bool SelectOggFile(TOggDecoder* decoder, const std::string& name);
 // Reads the next piece of the current file into the sync layer. Returns the
 // bytes fed, or -1 when fewer than asked could be read.

@@ -100,7 +100,7 @@ int32_t ReadWaveChunks(StreamSource& source, int chunks, std::vector<uint8_t>& p
     if (format.formatTag != kWaveFormatPcm && format.formatTag != kWaveFormatMsAdpcm) return 0;
     const int64_t want = std::min<int64_t>(int64_t{chunks} * source.sourceChunk, source.dataSize - source.consumed);
     if (want <= 0) return 0;
-    File file(source.files->open(source.dataName.c_str()));
+    File file(ReopenSourceFile(*source.files, source.dataName.c_str()));
     if (!file) return 0;
     const int64_t base = std::ftell(file.get());
     if (base < 0 || std::fseek(file.get(), static_cast<long>(base + source.dataStart + source.consumed), SEEK_SET) != 0)

@@ -20,7 +20,7 @@ FILE* OpenMemory(const char*) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_file.assign(data, data + size);
-    audio::SourceFiles files{OpenMemory, [](const char*) { return static_cast<int64_t>(g_file.size()); }};
+    audio::SourceFiles files{OpenMemory, [](const char*) { return static_cast<int64_t>(g_file.size()); }, {}};
     audio::TOggDecoder* d = audio::OpenOggDecoder("fuzz.ogg", "fuzz.ogg", audio::kCountedLoopBit | 2, files);
     if (!d) return 0;
     std::vector<uint8_t> out;

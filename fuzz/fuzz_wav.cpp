@@ -21,7 +21,7 @@ FILE* OpenMemory(const char*) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_file.assign(data, data + size);
-    audio::SourceFiles files{OpenMemory, [](const char*) { return static_cast<int64_t>(g_file.size()); }};
+    audio::SourceFiles files{OpenMemory, [](const char*) { return static_cast<int64_t>(g_file.size()); }, {}};
     audio::StreamSource source;
     source.files = &files;
     if (audio::OpenWaveSource(source, "fuzz.wav") == 0) {

@@ -36,6 +36,7 @@ audio::SourceFiles FolderFiles(const std::filesystem::path& folder) {
             auto size = std::filesystem::file_size(folder / name, ec);
             return ec ? -1 : static_cast<int64_t>(size);
         },
+        {},
     };
 }
 
@@ -57,6 +58,7 @@ audio::SourceFiles ContainerFiles(const std::filesystem::path& container, const 
             auto it = table->find(name);
             return it == table->end() ? -1 : static_cast<int64_t>(it->second.size);
         },
+        {},
     };
 }
 

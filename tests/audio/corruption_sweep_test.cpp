@@ -22,6 +22,7 @@ audio::SourceFiles MemoryFiles() {
     return audio::SourceFiles{
         [](const char*) -> FILE* { return g_file.empty() ? nullptr : fmemopen(g_file.data(), g_file.size(), "rb"); },
         [](const char*) { return static_cast<int64_t>(g_file.size()); },
+        {},
     };
 }
 
