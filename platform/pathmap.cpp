@@ -28,9 +28,9 @@ struct FolderListing {
     timespec mtime{};
     dev_t dev = 0;
     ino_t ino = 0;
-    // Timestamps are coarse (a clock tick), so a change in the same tick as
-    // the listing would not move the folder's mtime: such listings are only
-    // trusted once they were taken a clear second after the last change.
+    // Timestamps are coarse (a clock tick, at most 10 ms), so a change in the
+    // same tick as the listing would not move the folder's mtime: a listing
+    // is only trusted when it was taken well after the folder's last change.
     bool trusted = false;
     std::unordered_map<std::string, std::string> by_folded;  // folded -> actual
 };
@@ -46,6 +46,7 @@ FolderCache& Cache() {
 }
 
 constexpr size_t kMaxCachedFolders = 512;
+constexpr int64_t kTrustAfterNs = 100 * 1000000;
 
 bool ReadListing(const std::string& folder, const struct stat& st, FolderListing& out) {
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
@@ -64,7 +65,8 @@ bool ReadListing(const std::string& folder, const struct stat& st, FolderListing
     closedir(dir);
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    out.trusted = now.tv_sec > out.mtime.tv_sec + 1;
+    int64_t age_ns = (int64_t(now.tv_sec) - out.mtime.tv_sec) * 1000000000 + (now.tv_nsec - out.mtime.tv_nsec);
+    out.trusted = age_ns > kTrustAfterNs;
     return true;
 }
 
