@@ -1,0 +1,154 @@
+// Writes seed inputs for every fuzz target: OUT/<target>/<seed>. Seeds come
+// from the project's own tools (the archive packer, the assembler), small
+// hand-built files, and outside encoders when they are installed (oggenc).
+// Every target named on the command line gets at least two generic seeds.
+//   fuzz_make_seeds OUT TARGET...
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/config/regstore.h"
+#include "tools/arcpack/arcpack.h"
+#include "tools/kvoasm/kvoasm.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+Bytes B(const std::string& s) { return {s.begin(), s.end()}; }
+
+void Put(Bytes& b, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+Bytes Wave(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits, const Bytes& extra, const Bytes& data) {
+    Bytes fmt;
+    Put(fmt, format, 2);
+    Put(fmt, channels, 2);
+    Put(fmt, rate, 4);
+    Put(fmt, rate * channels * (bits ? bits : 4) / 8, 4);
+    Put(fmt, format == 2 ? 256 * channels : channels * bits / 8, 2);
+    Put(fmt, bits, 2);
+    if (!extra.empty()) {
+        Put(fmt, static_cast<uint32_t>(extra.size()), 2);
+        fmt.insert(fmt.end(), extra.begin(), extra.end());
+    }
+    Bytes out = B("RIFF");
+    Put(out, static_cast<uint32_t>(4 + 8 + fmt.size() + 8 + data.size()), 4);
+    for (char c : std::string("WAVEfmt ")) out.push_back(static_cast<uint8_t>(c));
+    Put(out, static_cast<uint32_t>(fmt.size()), 4);
+    out.insert(out.end(), fmt.begin(), fmt.end());
+    for (char c : std::string("data")) out.push_back(static_cast<uint8_t>(c));
+    Put(out, static_cast<uint32_t>(data.size()), 4);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+Bytes Sine16(int samples) {
+    Bytes out;
+    for (int i = 0; i < samples; ++i) Put(out, static_cast<uint16_t>((i * 2000) % 30000 - 15000), 2);
+    return out;
+}
+
+std::map<std::string, std::vector<std::pair<std::string, Bytes>>> KnownSeeds() {
+    std::map<std::string, std::vector<std::pair<std::string, Bytes>>> seeds;
+
+    std::vector<arcpack::TPackMember> members = {
+        {"a.png", B("picture")}, {"start.kvo", B("object")}, {"x.ogg", B("ogg")}, {"t.txt", B("a\r\nb\r\r\nc\x1A" "d")}};
+    for (int v = 1; v <= 3; ++v) {
+        Bytes arc = arcpack::PackArchive(v, members);
+        seeds["archive_fuzz"].push_back({"v" + std::to_string(v) + ".arc", arc});
+        Bytes cut = arc;
+        cut.pop_back();
+        seeds["archive_fuzz"].push_back({"v" + std::to_string(v) + "-short.arc", cut});
+        seeds["archive_fuzz"].push_back({"v" + std::to_string(v) + "-empty.arc", arcpack::PackArchive(v, {})});
+    }
+
+    seeds["deffile_fuzz"] = {
+        {"basic.env", B("TITLEBAR My|Game\r\nCLIENT_WIDTH 800\r\n// comment\r\n REG_GLOBAL x\r\n[EOF]\r\nAFTER 1\r\n")},
+        {"long.env", B("KEY " + std::string(600, 'x') + " VALUE\n\x95\x5C \x83\x7C|\n")},
+    };
+
+    engine::TRegStore store;
+    store.keys.push_back({{"Software"}, {}});
+    store.keys.push_back({{"Software", "SORVEK_SYSTEM", "SORVEK_RUNTIME"},
+                          {{"QuickNum", "sz", "3"}, {"\x95\x5C", "sz", "a=b:[c]\n"}, {"N", "dword", "5"}}});
+    seeds["regstore_fuzz"] = {{"store.txt", B(engine::FormatRegStore(store))}, {"junk.txt", B("[x\n=\n%%%\n[a\\\\b]\n")}};
+
+    seeds["text_stream_fuzz"] = {{"crlf.txt", B("line\r\nnext\r\rlone\r")}, {"ctrlz.txt", B("text\x1A" "after\r\n")},
+                                 {"path.txt", B("DATA\\\x95\\\\..\\x.png")}};
+
+    for (const char* source : {"ret", "push.i -2\npush.s \"ab\"\nret"}) {
+        kvoasm::Result r = kvoasm::Assemble(source);
+        if (r.ok()) seeds["object_file_fuzz"].push_back({"obj" + std::to_string(seeds["object_file_fuzz"].size()), r.bytes});
+    }
+
+    Bytes pcm16 = Wave(1, 1, 22050, 16, {}, Sine16(400));
+    seeds["fuzz_wav"] = {{"pcm16.wav", pcm16},
+                         {"pcm8.wav", Wave(1, 2, 11025, 8, {}, Bytes(300, 0x80))},
+                         {"adpcm.wav", Wave(2, 1, 22050, 4, B(std::string("\xF4\x01\x07\x00", 4) +
+                                                               std::string(28, '\0')), Bytes(512, 0x11))}};
+    return seeds;
+}
+
+bool Write(const fs::path& file, const Bytes& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+bool RunProgram(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 0x1 /* O_WRONLY */, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 0x1, 0);
+    pid_t pid;
+    bool ok = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return ok && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: fuzz_make_seeds OUT TARGET...\n");
+        return 2;
+    }
+    fs::path out = argv[1];
+    auto seeds = KnownSeeds();
+    for (int i = 2; i < argc; ++i) {
+        std::string target = argv[i];
+        fs::create_directories(out / target);
+        for (const auto& [name, bytes] : seeds[target])
+            if (!Write(out / target / name, bytes)) return 1;
+        Bytes noise(97);
+        for (size_t k = 0; k < noise.size(); ++k) noise[k] = static_cast<uint8_t>(k * 37 + i);
+        if (!Write(out / target / "generic-empty", {}) || !Write(out / target / "generic-noise", noise)) return 1;
+    }
+    // An Ogg Vorbis seed needs an encoder; without oggenc the target keeps
+    // its generic seeds.
+    if (std::find(argv + 2, argv + argc, std::string("fuzz_ogg")) != argv + argc) {
+        fs::path wav = out / "fuzz_ogg" / "source.wav.tmp";
+        Write(wav, Wave(1, 1, 22050, 16, {}, Sine16(4000)));
+        RunProgram({"oggenc", "-Q", "-q", "0", "-o", (out / "fuzz_ogg" / "tone.ogg").string(), wav.string()});
+        fs::remove(wav);
+    }
+    std::printf("seeds written to %s\n", out.c_str());
+    return 0;
+}
