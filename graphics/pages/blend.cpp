@@ -1,5 +1,6 @@
 // Constant-level blends and the copy through a source alpha page.
 #include <algorithm>
+#include <vector>
 
 #include "graphics/pages/pixels.h"
 #include "graphics/pages/rows.h"
@@ -52,36 +53,41 @@ void GrpCopyThroughAlpha(const TPage* sp, const TRect& sr, TPage* dp, const TRec
     const TPage* sa = rows::UsableAlpha(sp);
     if (!sa || !rows::MakePlan(sp, sr, dp, dr, &p) || dp->is8bit) return;
     if (level < 255) {
-        const int64_t bias = int64_t{level} + 1;
+        // Per alpha value, the weights of destination and source: at 255 or
+        // more the destination stays, at 2 or less the source is taken, else
+        // s and 257 - s. Both extremes are exact in the one formula.
+        uint16_t td[256], ts[256];
+        for (int a = 0; a < 256; ++a) {
+            int64_t w = a + int64_t{level} + 1;
+            if (w >= 255) td[a] = 256, ts[a] = 0;
+            else if (w <= 2) td[a] = 0, ts[a] = 256;
+            else td[a] = static_cast<uint16_t>(w), ts[a] = static_cast<uint16_t>(257 - w);
+        }
         const int sbpp = sp->BytesPerPixel();
+        const size_t n = static_cast<size_t>(p.s.w) * 3;
+        std::vector<uint16_t> kd(n), ks(n);
+        std::vector<uint8_t> colours(sbpp == 1 ? n : 0);
         const RgbQuad* pal = sp->palette;
         rows::ForEachRow(p, sp, sbpp, dp, 3, [&](int i, const uint8_t* s, uint8_t* d) {
-            const uint8_t* alpha = sa->Row(p.s.y + i) + p.s.x;
-            for (int x = 0; x < p.s.w; ++x, d += 3, s += sbpp) {
-                int64_t w = alpha[x] + bias;
-                if (w >= 255) continue;
-                uint8_t c[3];
-                if (sbpp == 3) {
-                    c[0] = s[0], c[1] = s[1], c[2] = s[2];
-                } else {
-                    const RgbQuad& q = pal[s[0]];
-                    c[0] = q.blue, c[1] = q.green, c[2] = q.red;
+            rows::SpreadWeights(sa->Row(p.s.y + i) + p.s.x, p.s.w, td, ts, kd.data(), ks.data());
+            if (sbpp == 1) {
+                for (int x = 0; x < p.s.w; ++x) {
+                    const RgbQuad& q = pal[s[x]];
+                    colours[3 * x] = q.blue, colours[3 * x + 1] = q.green, colours[3 * x + 2] = q.red;
                 }
-                if (w <= 2) {
-                    d[0] = c[0], d[1] = c[1], d[2] = c[2];
-                    continue;
-                }
-                int k = static_cast<int>(w), ck = 257 - k;
-                d[0] = static_cast<uint8_t>((k * d[0] + ck * c[0]) >> 8);
-                d[1] = static_cast<uint8_t>((k * d[1] + ck * c[1]) >> 8);
-                d[2] = static_cast<uint8_t>((k * d[2] + ck * c[2]) >> 8);
+                s = colours.data();
             }
+            rows::WeightedRow(d, s, kd.data(), ks.data(), n);
         });
     }
     if (TPage* da = rows::UsableAlpha(dp)) {
         // Transparencies multiply, whatever the level.
         rows::ForEachRow(rows::Retarget(p, sa, da), sa, 1, da, 1, [&](int, const uint8_t* s, uint8_t* d) {
-            for (int x = 0; x < p.s.w; ++x) d[x] = static_cast<uint8_t>((d[x] * (s[x] + 1)) >> 8);
+            rows::ByteRow(d, s, static_cast<size_t>(p.s.w),
+                          SORVEK_VEC([](__m128i dv, __m128i sv) {
+                              return _mm_srli_epi16(_mm_mullo_epi16(dv, _mm_add_epi16(sv, _mm_set1_epi16(1))), 8);
+                          }),
+                          [](int dv, int sv) { return (dv * (sv + 1)) >> 8; });
         });
     }
 }

@@ -2,6 +2,7 @@
 // through a coverage mask (the glyphs of text).
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "graphics/pages/pixels.h"
 #include "graphics/pages/rows.h"
@@ -57,26 +58,30 @@ void GrpFillMasked(const TPage* mask, const TRect& mr, TPage* dp, const TRect& d
     if (!mask || !dp || !mask->is8bit || dp->is8bit || !rows::MakePlan(mask, mr, dp, dr, &p)) return;
     uint8_t c[3];
     rows::ColourBytes(colour, c);
+    // Per mask byte, the weights of pixel and colour: 254 and up keeps the
+    // pixel, 1 and below paints the colour, else b + 1 and 256 - b.
+    uint16_t td[256], ts[256];
+    for (int b = 0; b < 256; ++b) {
+        if (b >= 254) td[b] = 256, ts[b] = 0;
+        else if (b <= 1) td[b] = 0, ts[b] = 256;
+        else td[b] = static_cast<uint16_t>(b + 1), ts[b] = static_cast<uint16_t>(256 - b);
+    }
+    const size_t n = static_cast<size_t>(p.s.w) * 3;
+    std::vector<uint16_t> kd(n), ks(n);
+    std::vector<uint8_t> ink(n);
+    for (size_t i = 0; i < n; ++i) ink[i] = c[i % 3];
     rows::ForEachRow(p, mask, 1, dp, 3, [&](int, const uint8_t* m, uint8_t* d) {
-        for (int x = 0; x < p.s.w; ++x, d += 3) {
-            int b = m[x];
-            if (b >= 254) continue;
-            if (b <= 1) {
-                d[0] = c[0];
-                d[1] = c[1];
-                d[2] = c[2];
-                continue;
-            }
-            int k = b + 1, ck = 257 - k;
-            d[0] = static_cast<uint8_t>((ck * c[0] + k * d[0]) >> 8);
-            d[1] = static_cast<uint8_t>((ck * c[1] + k * d[1]) >> 8);
-            d[2] = static_cast<uint8_t>((ck * c[2] + k * d[2]) >> 8);
-        }
+        rows::SpreadWeights(m, p.s.w, td, ts, kd.data(), ks.data());
+        rows::WeightedRow(d, ink.data(), kd.data(), ks.data(), n);
     });
     if (TPage* da = rows::UsableAlpha(dp)) {
         // Ink makes the destination opaque where it covers it.
         rows::ForEachRow(rows::Retarget(p, mask, da), mask, 1, da, 1, [&](int, const uint8_t* m, uint8_t* a) {
-            for (int x = 0; x < p.s.w; ++x) a[x] = static_cast<uint8_t>((a[x] * (m[x] + 1)) >> 8);
+            rows::ByteRow(a, m, static_cast<size_t>(p.s.w),
+                          SORVEK_VEC([](__m128i dv, __m128i sv) {
+                              return _mm_srli_epi16(_mm_mullo_epi16(dv, _mm_add_epi16(sv, _mm_set1_epi16(1))), 8);
+                          }),
+                          [](int dv, int sv) { return (dv * (sv + 1)) >> 8; });
         });
     }
 }

@@ -98,6 +98,42 @@ inline void ByteRow(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n
     }
 }
 
+// d[i] = (kd[i] d[i] + ks[i] s[i]) >> 8 over n bytes, with per-byte weights
+// whose sum is at most 257 (so every sum fits 16 bits). Keeping a byte is
+// kd = 256, ks = 0 or 1; taking the source is kd = 0, ks = 256.
+inline void WeightedRow(uint8_t* __restrict d, const uint8_t* __restrict s, const uint16_t* __restrict kd,
+                        const uint16_t* __restrict ks, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i kd0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kd + i));
+        __m128i kd1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kd + i + 8));
+        __m128i ks0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ks + i));
+        __m128i ks1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ks + i + 8));
+        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), kd0),
+                                   _mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), ks0));
+        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), kd1),
+                                   _mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), ks1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                         _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+    }
+#endif
+    for (; i < n; ++i) d[i] = static_cast<uint8_t>((kd[i] * d[i] + ks[i] * s[i]) >> 8);
+}
+
+// Spreads per-pixel weights from two 256-entry tables (indexed by the
+// pixel's alpha or mask byte) over the three bytes of each pixel.
+inline void SpreadWeights(const uint8_t* key, int w, const uint16_t* td, const uint16_t* ts, uint16_t* kd, uint16_t* ks) {
+    for (int x = 0; x < w; ++x) {
+        uint16_t a = td[key[x]], b = ts[key[x]];
+        kd[3 * x] = kd[3 * x + 1] = kd[3 * x + 2] = a;
+        ks[3 * x] = ks[3 * x + 1] = ks[3 * x + 2] = b;
+    }
+}
+
 // Colour channels of a script colour 0x00BBGGRR in pixel byte order.
 inline void ColourBytes(int colour, uint8_t out[3]) {
     out[0] = static_cast<uint8_t>(colour >> 16);
