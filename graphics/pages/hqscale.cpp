@@ -12,6 +12,7 @@
 
 #include "engine/system/sysinfo.h"
 #include "graphics/pages/modify.h"
+#include "graphics/pages/rows.h"
 
 namespace graphics {
 
@@ -27,6 +28,10 @@ struct Job {
     int64_t F, P;  // horizontal step and the first column's source position
     int64_t L, Q;  // vertical step and the first row's source position
     int dx0, dy0, dw;
+    // Per destination column: the byte offset of its left source pixel in a
+    // row, and the weight of the right one (the 14-bit fraction).
+    std::vector<int32_t> col_offset;
+    std::vector<int32_t> col_weight;
 };
 
 // The step 16384 / scale truncated, or false for a scale that gives no
@@ -72,29 +77,37 @@ bool FitAxis(int64_t centre_src, int64_t centre_dst, int64_t step, int src0, int
 
 // One source row resampled horizontally into out (dw pixels).
 void Resample(const Job& j, const uint8_t* row, uint8_t* out) {
+    const int32_t* off = j.col_offset.data();
+    const int32_t* wt = j.col_weight.data();
     if (j.bpp == 3) {
         for (int k = 0; k < j.dw; ++k) {
-            int64_t p = j.P + k * j.F;
-            const uint8_t* s = row + (p / kOne) * 3;
-            int f = static_cast<int>(p & (kOne - 1)), g = static_cast<int>(kOne) - f;
+            const uint8_t* s = row + off[k];
+            const int f = wt[k], g = static_cast<int>(kOne) - f;
             out[3 * k] = static_cast<uint8_t>((s[0] * g + s[3] * f) >> 14);
             out[3 * k + 1] = static_cast<uint8_t>((s[1] * g + s[4] * f) >> 14);
             out[3 * k + 2] = static_cast<uint8_t>((s[2] * g + s[5] * f) >> 14);
         }
     } else {
         for (int k = 0; k < j.dw; ++k) {
-            int64_t p = j.P + k * j.F;
-            const uint8_t* s = row + p / kOne;
-            int f = static_cast<int>(p & (kOne - 1));
+            const uint8_t* s = row + off[k];
+            const int f = wt[k];
             out[k] = static_cast<uint8_t>((s[0] * (static_cast<int>(kOne) - f) + s[1] * f) >> 14);
         }
     }
 }
 
-// out = ((v + 1) lower + (256 - v) upper) >> 8 over n bytes.
+// out = ((v + 1) lower + (256 - v) upper) >> 8 over n bytes (the blend of
+// the constant-level copy, which fits 16 bits).
 void BlendRows(const uint8_t* upper, const uint8_t* lower, int v, uint8_t* out, size_t n) {
     const int a = v + 1, b = 256 - v;
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((a * lower[i] + b * upper[i]) >> 8);
+    std::memcpy(out, upper, n);
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a)), vb = _mm_set1_epi16(static_cast<short>(b));
+#endif
+    rows::ByteRow(out, lower, n, SORVEK_VEC([&](__m128i u, __m128i l) {
+                      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(l, va), _mm_mullo_epi16(u, vb)), 8);
+                  }),
+                  [&](int u, int l) { return (a * l + b * u) >> 8; });
 }
 
 // Destination rows [first, end) of the job.
@@ -154,12 +167,21 @@ void HQGrpModifyCopyInBands(const TPage* sp, const TRect& sr, TPage* dp, const T
     const int64_t dcx = int64_t{dr.x} + dr.w / 2, dcy = int64_t{dr.y} + dr.h / 2;
     TRect s = sr, d = dr;
     if (ClipRect(sp, &s) || ClipRect(dp, &d)) return;
-    Job j{sp, dp, sp->BytesPerPixel(), 0, 0, 0, 0, 0, 0, 0};
+    Job j{sp, dp, sp->BytesPerPixel(), 0, 0, 0, 0, 0, 0, 0, {}, {}};
     if (!Step(xs, &j.F) || !Step(ys, &j.L)) return;
     int dx0 = d.x, dw = d.w, dy0 = d.y, dh = d.h;
     if (!FitAxis(scx, dcx, j.F, s.x, s.w, &dx0, &dw, &j.P)) return;
     if (!FitAxis(scy, dcy, j.L, s.y, s.h, &dy0, &dh, &j.Q)) return;
     j.dx0 = dx0, j.dy0 = dy0, j.dw = dw;
+    if (j.F != kOne) {
+        j.col_offset.resize(static_cast<size_t>(dw));
+        j.col_weight.resize(static_cast<size_t>(dw));
+        for (int k = 0; k < dw; ++k) {
+            const int64_t p = j.P + k * j.F;
+            j.col_offset[static_cast<size_t>(k)] = static_cast<int32_t>((p / kOne) * j.bpp);
+            j.col_weight[static_cast<size_t>(k)] = static_cast<int32_t>(p & (kOne - 1));
+        }
+    }
     // Rows are counted from the first written destination row.
     bands = std::max(1, std::min(bands, dh));
     if (bands == 1) {
