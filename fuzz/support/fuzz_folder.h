@@ -13,17 +13,22 @@
 
 namespace fuzzsupport {
 
+// Never destroyed: the exit handler that removes the folder runs after
+// static destructors would have run.
 inline const std::string& ScratchFolder() {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sorvek-fuzz-XXXXXX").string();
+    static const std::string* folder = [] {
+        // Memory-backed when there is one: the targets write a file per input.
+        std::filesystem::path base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "sorvek-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
+        auto* made = new std::string(pattern);
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(ScratchFolder(), ec);
         });
-        return pattern;
+        return made;
     }();
-    return folder;
+    return *folder;
 }
 
 inline void WriteScratchFile(const std::string& path, const uint8_t* data, size_t size) {
