@@ -7,6 +7,7 @@
 
 #include "engine/config/decimal.h"
 #include "engine/files/ffopen.h"
+#include "platform/process.h"
 #include "platform/sjis.h"
 
 namespace engine {
@@ -93,6 +94,8 @@ int ReadDefFile(const char* name) {
     std::fclose(f);
     state.entries = ParseDefText(text);
     state.read = true;
+    static std::once_flag exit_step;
+    std::call_once(exit_step, [] { platform::AddExitHandler(FreeDefFile); });
     return 0;
 }
 
