@@ -8,15 +8,19 @@ namespace mahjong {
 
 namespace {
 
-TMahjongVariableAccess Access;
+TMahjongVariableAccess Access = ScriptVariableAccess();
 std::vector<std::string> Missing;
 
 // "item[%s]が発見できませんでした"
 constexpr const char* kMissingItemBox = "item[%s]\x82\xaa\x94\xad\x8c\xa9\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd";
 
+// Within one command a variable is reported once, though both the load and
+// the store meet it; Missing lasts from one LoadMahjongState to the next.
+bool InCommand = false;
+
 void Report(const char* name, VarStatus status) {
     if (status == VarStatus::kOk) return;
-    if (std::find(Missing.begin(), Missing.end(), name) != Missing.end()) return;
+    if (InCommand && std::find(Missing.begin(), Missing.end(), name) != Missing.end()) return;
     Missing.emplace_back(name);
     engine::ShowErrorBox(kMissingItemBox, name);
 }
@@ -124,6 +128,7 @@ std::vector<Field> Fields(TMahjongState& s) {
 }  // namespace
 
 void SetMahjongVariableAccess(TMahjongVariableAccess access) { Access = std::move(access); }
+void ResetMahjongVariableAccess() { Access = ScriptVariableAccess(); }
 
 const std::vector<std::string>& MissingMahjongVariables() { return Missing; }
 
@@ -150,21 +155,25 @@ void WriteMjArray(const char* name, std::span<const int> field) {
 
 void LoadMahjongState(TMahjongState& state) {
     Missing.clear();
+    InCommand = true;
     for (const Field& f : Fields(state)) {
         if (f.direction == kStoreOnly) continue;
         if (f.count == 0) ReadMjInt(f.name, *f.ints);
         else ReadMjArray(f.name, std::span<int>(f.ints, f.count));
     }
+    InCommand = false;
 }
 
 void StoreMahjongState(const TMahjongState& state) {
     // Fields() hands out pointers for both directions; storing only reads them.
     auto& s = const_cast<TMahjongState&>(state);
+    InCommand = true;
     for (const Field& f : Fields(s)) {
         if (f.direction == kLoadOnly) continue;
         if (f.count == 0) WriteMjInt(f.name, *f.ints);
         else WriteMjArray(f.name, std::span<const int>(f.ints, f.count));
     }
+    InCommand = false;
 }
 
 void LoadMahjongState() { LoadMahjongState(GetMahjongState()); }

@@ -27,9 +27,12 @@ struct TMahjongVariableAccess {
     std::function<VarStatus(const char* name, std::span<const int> values)> write_array;
 };
 
-// Installs the access to the script variables; without one every variable
-// counts as missing.
+// The access over the engine's variable tables (the one in use unless a
+// test installs another).
+TMahjongVariableAccess ScriptVariableAccess();
+// Installs another access; an empty one makes every variable missing.
 void SetMahjongVariableAccess(TMahjongVariableAccess access);
+void ResetMahjongVariableAccess();  // back to ScriptVariableAccess()
 
 // Copies every bridged variable except the results into the state. A
 // variable that is missing, or of another type than the bridge expects,
@@ -43,7 +46,8 @@ void StoreMahjongState();
 // The variables found missing since the last LoadMahjongState.
 const std::vector<std::string>& MissingMahjongVariables();
 
-// One variable each; the error box when it is missing or of another type.
+// One variable each; the error box when it is missing or of another type
+// (between LoadMahjongState and StoreMahjongState only once per variable).
 void ReadMjInt(const char* name, int& field);
 void ReadMjArray(const char* name, std::span<int> field);
 void WriteMjInt(const char* name, int field);

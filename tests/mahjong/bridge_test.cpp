@@ -8,6 +8,7 @@
 #include "mahjong/bridge.h"
 #include "mahjong/hand.h"
 #include "tests/mahjong/hand_notation.h"
+#include "tests/support/headless_fixture.h"
 
 namespace {
 
@@ -101,9 +102,16 @@ FakeVariables Numbered() {
     return f;
 }
 
-class Bridge : public ::testing::Test {
+class Bridge : public testsupport::HeadlessTest {
 protected:
-    void TearDown() override { SetMahjongVariableAccess({}); }
+    void TearDown() override {
+        ResetMahjongVariableAccess();
+        HeadlessTest::TearDown();
+    }
+    static void ExpectMissingBox(const std::string& name) {
+        std::string text = platform::Utf8ToCp932("item[" + name + "]が発見できませんでした");
+        platform::headless::ExpectBox({text, "", 0x40010, platform::IDOK});
+    }
 };
 
 TEST_F(Bridge, RoundTripKeepsEveryVariable) {
@@ -160,24 +168,19 @@ TEST_F(Bridge, MissingOrMistypedVariablesKeepTheirFields) {
     state.dora.fill(-7);
     state.my_kaze = -7;
     state.com_kaze = {-7, -7, -7};
-    testing::internal::CaptureStderr();
+    // One box per missing variable and command, though both load and store meet it.
+    for (const char* name : {"@M_my_kaze@GLOBAL", "@M_dora#@GLOBAL", "@M_com_kaze#@GLOBAL"}) ExpectMissingBox(name);
     LoadMahjongState(state);
     StoreMahjongState(state);
-    std::string boxes = testing::internal::GetCapturedStderr();
     std::vector<std::string> expect = {"@M_my_kaze@GLOBAL", "@M_dora#@GLOBAL", "@M_com_kaze#@GLOBAL"};
     EXPECT_EQ(MissingMahjongVariables(), expect);
     EXPECT_EQ(state.dora[0], -7);
     EXPECT_EQ(state.my_kaze, -7);
     EXPECT_EQ(state.com_kaze[2], -7);
-    // One box per missing variable and command, though both load and store meet it.
-    std::string text = platform::Utf8ToCp932("item[@M_dora#@GLOBAL]が発見できませんでした");
-    EXPECT_NE(boxes.find(text), std::string::npos);
-    EXPECT_EQ(boxes.find(text), boxes.rfind(text));
-    // The next command reports it again.
-    testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::headless::PendingBoxExpectations(), 0u);
+    // The next command reports them again.
+    for (const char* name : {"@M_my_kaze@GLOBAL", "@M_dora#@GLOBAL", "@M_com_kaze#@GLOBAL"}) ExpectMissingBox(name);
     LoadMahjongState(state);
-    boxes = testing::internal::GetCapturedStderr();
-    EXPECT_NE(boxes.find(text), std::string::npos);
 }
 
 TEST_F(Bridge, SmallerArrayFillsOnlyItsPart) {
@@ -200,9 +203,8 @@ TEST_F(Bridge, SmallerArrayFillsOnlyItsPart) {
 TEST_F(Bridge, WithoutAccessEverythingIsMissing) {
     TMahjongState state;
     state.my_score = 4;
-    testing::internal::CaptureStderr();
+    for (int i = 0; i < 66; ++i) platform::headless::ExpectBox({"", "", 0x40010, platform::IDOK});
     LoadMahjongState(state);
-    testing::internal::GetCapturedStderr();
     EXPECT_EQ(state.my_score, 4);
     EXPECT_EQ(MissingMahjongVariables().size(), 66u);
 }
