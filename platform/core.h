@@ -70,6 +70,7 @@ struct Backend {
     void (*captureMouse)(bool on) = nullptr;
     uint32_t (*loadCursor)(const std::string& path) = nullptr;
     void (*setCursor)(uint32_t cursor) = nullptr;
+    std::optional<Surface> (*readBack)(Window*) = nullptr;
 };
 
 namespace core {
@@ -110,6 +111,8 @@ void QueueDrop(Window* w, std::vector<std::string> cp932Paths, int x, int y);
 void ForgetWindowMessages(Window* w);
 // Alt went down and came up with no other key between (for SC_KEYMENU).
 bool AltPressedAlone();
+// Puts a toggle key (Caps Lock, Num Lock) in the state the machine reports.
+void SetKeyToggled(UINT vk, bool on);
 void ResetInputState();
 // One turn of a modal loop (a message box): posted messages, then paint,
 // then due timers are dispatched; input stays queued for after the box.

@@ -57,6 +57,12 @@ void Present(Window* w, const RECT&) {
 
 void Forget(Window* w) { g_frames.erase(w); }
 
+std::optional<Surface> ReadBack(Window* w) {
+    auto it = g_frames.find(w);
+    if (it == g_frames.end()) return std::nullopt;
+    return it->second.surface;
+}
+
 void WaitEvents(uint32_t timeoutMs) {
     // Nothing arrives by itself here: waiting means the time passes up to
     // the next timer. Without one there is nothing to wait for.
@@ -121,6 +127,7 @@ bool StartHeadlessBackend() {
     b.messageBox = Box;
     b.screenSize = ScreenSize;
     b.loadCursor = LoadCursorFile;
+    b.readBack = ReadBack;
     core::SetBackend(b);
     SetClockSource(FakeNow, FakeSleep);
     headless::Reset();

@@ -195,6 +195,12 @@ void NoteKeyTaken(const MSG& m) {
 
 bool AltPressedAlone() { return g_altAlone; }
 
+void SetKeyToggled(UINT vk, bool on) {
+    vk &= 0xFF;
+    g_async[vk] = static_cast<uint8_t>((g_async[vk] & 0x80) | (on ? 1 : 0));
+    g_sync[vk] = static_cast<uint8_t>((g_sync[vk] & 0x80) | (on ? 1 : 0));
+}
+
 void ResetInputState() {
     std::fill(std::begin(g_async), std::end(g_async), 0);
     std::fill(std::begin(g_sync), std::end(g_sync), 0);

@@ -162,6 +162,12 @@ void GdiFlush() {}
 
 const Surface* GetClientSurface(HWND hwnd) { return IsWindow(hwnd) ? &hwnd->surface : nullptr; }
 
+std::optional<Surface> ReadBackClient(HWND hwnd) {
+    auto fn = core::CurrentBackend().readBack;
+    if (!IsWindow(hwnd) || !fn) return std::nullopt;
+    return fn(hwnd);
+}
+
 int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
                   int srcHeight, const void* bits, const BITMAPINFO* info, UINT, DWORD) {
     DeviceContext* dc = LiveDc(hdc);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/win32_types.h"
@@ -39,6 +40,11 @@ int ReleaseDC(HWND hwnd, HDC hdc);
 void GdiFlush();
 // The window's client surface (for read-back and the backends).
 const Surface* GetClientSurface(HWND hwnd);
+// What the window shows now, as the backend presents it: headless, the
+// surface as the last EndPaint left it; SDL2, the pixels read back from the
+// renderer, boxes and other ImGui drawing included. nullopt before the first
+// paint or without a backend window.
+std::optional<Surface> ReadBackClient(HWND hwnd);
 
 // Bitmap headers as in a DIB: biHeight < 0 is top-down; 8, 24 and 32 bits;
 // 8-bit bitmaps carry their palette.

@@ -167,6 +167,7 @@ constexpr UINT VK_LWIN = 0x5B;
 constexpr UINT VK_RWIN = 0x5C;
 constexpr UINT VK_APPS = 0x5D;
 constexpr UINT VK_NUMPAD0 = 0x60;
+constexpr UINT VK_NUMPAD7 = 0x67;
 constexpr UINT VK_NUMPAD9 = 0x69;
 constexpr UINT VK_MULTIPLY = 0x6A;
 constexpr UINT VK_ADD = 0x6B;

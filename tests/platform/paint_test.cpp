@@ -24,7 +24,7 @@ class PaintTest : public testsupport::HeadlessTest {};
 struct Picture {
     int w, h;
     uint8_t B(int x, int y) const { return static_cast<uint8_t>(x * 7 + y); }
-    uint8_t G(int x, int y) const { return static_cast<uint8_t>(y * 11 + 3); }
+    uint8_t G(int x, int y) const { return static_cast<uint8_t>(x * 3 + y * 11 + 3); }
     uint8_t R(int x, int y) const { return static_cast<uint8_t>(x + y * 5 + 100); }
 };
 

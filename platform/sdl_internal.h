@@ -1,0 +1,53 @@
+// Internal to the SDL2 backend files of platform/.
+#pragma once
+
+#include <SDL.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/core.h"
+
+namespace platform::sdl {
+
+struct SdlWindow {
+    Window* record = nullptr;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0, textureHeight = 0;
+    bool framePending = false;
+    bool ownsImGui = false;
+    // What was last handed to SDL, so that SDL's own reports of it do not
+    // come back as user changes.
+    std::string title;
+    bool visible = false, minimized = false, maximized = false, topmost = false;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+SdlWindow* Find(Window* w);
+SdlWindow* FindById(Uint32 id);
+SdlWindow* MainSdlWindow();
+// Height of the menu band drawn above the client area.
+int MenuBand(const Window* w);
+
+// Renders the window: the client texture, the menu band, ImGui; with
+// present false the caller reads pixels before presenting.
+void Render(SdlWindow* sw, bool present);
+
+// Key map (sdl_keys.cpp): SDL scancode (with the Num Lock state) to a
+// virtual key and its extended flag; 0 when the key has none.
+UINT VirtualKey(SDL_Scancode sc, bool numLock, bool* extended);
+SDL_Scancode ScancodeFor(UINT vk);
+
+// ImGui (sdl_imgui.cpp).
+bool StartImGui(SdlWindow* sw);
+void StopImGui();
+bool ImGuiActive();
+void ImGuiEvent(const SDL_Event& e);
+void DrawImGui(SdlWindow* sw);
+bool BoxOpen();
+int ImGuiMessageBox(SdlWindow* sw, const std::string& text, const std::string& caption, UINT flags);
+
+}  // namespace platform::sdl

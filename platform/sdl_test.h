@@ -1,0 +1,29 @@
+// Test API of the SDL2 backend: real SDL events pushed into SDL's own queue
+// (so they take the same translation as the desktop's), a hook into the
+// message-box loop, and what SDL was told about a window.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/win32_types.h"
+
+namespace platform::sdltest {
+
+// A key press or release of the virtual key, as SDL would report it.
+bool PushKey(UINT vk, bool down);
+// A mouse button (0 left, 1 right, 2 middle) or a move, in client coordinates.
+bool PushMouseButton(HWND hwnd, int button, bool down, int x, int y);
+bool PushMouseMove(HWND hwnd, int x, int y);
+// Called once per turn of an open box's loop with the turn number.
+void SetBoxLoopHook(std::function<void(int turn)> hook);
+bool BoxOpen();
+// The title SDL shows (UTF-8), and the native window id (X11) for tools
+// such as xdotool; 0 when there is none.
+std::string NativeTitle(HWND hwnd);
+uint64_t NativeWindowId(HWND hwnd);
+// The SDL video driver in use ("dummy", "x11", ...).
+std::string VideoDriver();
+
+}  // namespace platform::sdltest

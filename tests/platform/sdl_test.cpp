@@ -1,0 +1,144 @@
+// The SDL2 backend under SDL's dummy video driver: a window, its painted
+// surface read back from the renderer, SDL key and mouse events turned into
+// Windows messages, and ImGui message boxes answered through real key events.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/system/mainwindow.h"
+#include "engine/system/msgbox.h"
+#include "platform/clipboard.h"
+#include "platform/clock.h"
+#include "platform/sdl_test.h"
+#include "tests/platform/sdl_support.h"
+
+namespace {
+
+using namespace platform;
+using namespace sdlsupport;
+
+class SdlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        engine::ResetMainWindowForTests();
+        if (!Init(BackendKind::Sdl)) GTEST_SKIP() << "SDL2 video does not start here";
+    }
+    void TearDown() override {
+        engine::ResetMainWindowForTests();
+        Shutdown();
+    }
+    // Pumps until pred holds or about two seconds pass.
+    template <class Pred>
+    bool PumpUntil(Pred pred) {
+        for (int i = 0; i < 200; ++i) {
+            engine::PumpMessages();
+            if (pred()) return true;
+            Sleep(10);
+        }
+        return false;
+    }
+};
+
+TEST_F(SdlTest, WindowGetsItsTitleInUtf8) {
+    // "ＳＯＲＶＥＫ　スクリプトエンジン" in CP932.
+    const std::string title =
+        "\x82\x72\x82\x6E\x82\x71\x82\x75\x82\x64\x82\x6A\x81\x40\x83\x58\x83\x4E\x83\x8A\x83\x76\x83\x67\x83\x47"
+        "\x83\x93\x83\x57\x83\x93";
+    HWND w = MakePatternWindow(50, 60, 320, 240, title);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(sdltest::VideoDriver(), "dummy");
+    EXPECT_EQ(sdltest::NativeTitle(w), "\xEF\xBC\xB3\xEF\xBC\xAF\xEF\xBC\xB2\xEF\xBC\xB6\xEF\xBC\xA5\xEF\xBC\xAB"
+                                       "\xE3\x80\x80\xE3\x82\xB9\xE3\x82\xAF\xE3\x83\xAA\xE3\x83\x97\xE3\x83\x88"
+                                       "\xE3\x82\xA8\xE3\x83\xB3\xE3\x82\xB8\xE3\x83\xB3");
+    SetWindowText(w, "KATAZUKE");
+    EXPECT_EQ(sdltest::NativeTitle(w), "KATAZUKE");
+}
+
+TEST_F(SdlTest, PaintedPatternReadsBackPixelExact) {
+    HWND w = MakePatternWindow(0, 0, 160, 120, "pattern");
+    std::optional<Surface> frame;
+    ASSERT_TRUE(PumpUntil([&] { return (frame = ReadBackClient(w)).has_value() && CompareWithPattern(*frame).empty(); }))
+        << (frame ? CompareWithPattern(*frame) : "no frame");
+    EXPECT_EQ(frame->width, 160);
+    EXPECT_EQ(frame->height, 120);
+}
+
+TEST_F(SdlTest, SdlKeysBecomeWindowsKeyMessages) {
+    HWND w = MakePatternWindow(0, 0, 64, 64, "keys");
+    ASSERT_TRUE(w);
+    engine::PumpMessages();
+    struct Step {
+        UINT vk;
+        bool down;
+    };
+    const Step steps[] = {{'A', true},        {'A', false},       {VK_F10, true},    {VK_F10, false},
+                          {VK_MENU, true},    {VK_F4, true},      {VK_F4, false},    {VK_MENU, false},
+                          {VK_NUMPAD7, true}, {VK_NUMPAD7, false}, {VK_RETURN, true}, {VK_RETURN, false}};
+    for (const Step& s : steps) ASSERT_TRUE(sdltest::PushKey(s.vk, s.down)) << s.vk;
+    ASSERT_TRUE(PumpUntil([] { return g_keys.size() >= 12; }));
+    const std::vector<std::pair<UINT, WPARAM>> expected = {
+        {WM_KEYDOWN, 'A'},        {WM_KEYUP, 'A'},          {WM_SYSKEYDOWN, VK_F10}, {WM_SYSKEYUP, VK_F10},
+        {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, VK_F4},   {WM_SYSKEYUP, VK_F4},    {WM_SYSKEYUP, VK_MENU},
+        {WM_KEYDOWN, VK_NUMPAD7}, {WM_KEYUP, VK_NUMPAD7},   {WM_KEYDOWN, VK_RETURN}, {WM_KEYUP, VK_RETURN}};
+    std::vector<std::pair<UINT, WPARAM>> got;
+    for (auto& k : g_keys) got.push_back({k.message, k.vk});
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(g_keys[5].lParam & KF_ALTDOWN_BIT);
+}
+
+TEST_F(SdlTest, SecondQuickClickIsADoubleClick) {
+    HWND w = MakePatternWindow(0, 0, 64, 64, "clicks");
+    engine::PumpMessages();
+    for (int i = 0; i < 2; ++i) {
+        sdltest::PushMouseButton(w, 0, true, 10, 10);
+        sdltest::PushMouseButton(w, 0, false, 10, 10);
+    }
+    ASSERT_TRUE(PumpUntil([] { return g_other.size() >= 4; }));
+    EXPECT_EQ(g_other, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
+}
+
+TEST_F(SdlTest, MessageBoxIsAnImGuiModalAnsweredByKeys) {
+    HWND w = MakePatternWindow(0, 0, 480, 320, "box owner");
+    std::optional<Surface> frame;
+    ASSERT_TRUE(PumpUntil([&] { return (frame = ReadBackClient(w)).has_value() && CompareWithPattern(*frame).empty(); }));
+    struct Row {
+        const char* name;
+        UINT key;
+        int expected;  // AskYesNo's answer
+    };
+    for (Row row : {Row{"Enter takes Yes", VK_RETURN, 1}, Row{"Esc takes No", VK_ESCAPE, 0}}) {
+        bool boxDrawn = false, postedSeen = false;
+        PostMessage(w, WM_APP, 0, 0);
+        g_other.clear();
+        sdltest::SetBoxLoopHook([&](int turn) {
+            if (turn == 3) {
+                // The box is on screen (the ImGui layer is in the read-back)
+                // and the posted message got through behind it.
+                auto f = ReadBackClient(w);
+                boxDrawn = f && !CompareWithPattern(*f).empty();
+                postedSeen = g_other == std::vector<UINT>{WM_APP};
+                sdltest::PushKey(row.key, true);
+                sdltest::PushKey(row.key, false);
+            }
+            ASSERT_LT(turn, 500) << "the box was never answered";
+        });
+        EXPECT_EQ(engine::AskYesNo("\x8F\x49\x97\xB9\x82\xB5\x82\xC4\x82\xE6\x82\xEB\x82\xB5\x82\xA2\x82\xC5\x82\xB7\x82\xA9\x81\x48"), row.expected)
+            << row.name;
+        EXPECT_TRUE(boxDrawn) << row.name;
+        EXPECT_TRUE(postedSeen) << row.name;
+        EXPECT_FALSE(sdltest::BoxOpen());
+    }
+    sdltest::SetBoxLoopHook(nullptr);
+    // The keys that answered the box never reached the window.
+    for (auto& k : g_keys) EXPECT_NE(k.vk, VK_ESCAPE);
+    // After the box the window shows the pattern again.
+    ASSERT_TRUE(PumpUntil([&] { return (frame = ReadBackClient(w)).has_value() && CompareWithPattern(*frame).empty(); }));
+}
+
+TEST_F(SdlTest, ClipboardConvertsCp932) {
+    if (!SetClipboardText("\x83\x5C\x83\x74\x83\x67")) GTEST_SKIP() << "no clipboard with this driver";
+    EXPECT_EQ(GetClipboardText(), "\x83\x5C\x83\x74\x83\x67");
+}
+
+}  // namespace
