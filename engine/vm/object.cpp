@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "engine/debug/error.h"
+#include "engine/files/archive.h"
 #include "engine/files/crc.h"
 #include "engine/files/ffopen.h"
 #include "engine/system/msgbox.h"
@@ -32,7 +33,7 @@ constexpr char kFunctionMissing[] =  // 関数 [%08X] がメモリ上に発見�
 
 constexpr size_t kMaxNameLength = kObjectNameSize - 1;
 
-ObjectPreloadHook g_preload_hook = nullptr;
+LoadObjectHook g_load_object_hook = nullptr;
 
 // Records are owned here; ScriptObjectList only links them.
 std::vector<std::unique_ptr<TScriptObject>>& AllObjects() {
@@ -97,7 +98,6 @@ void LoadInto(TScriptObject* object, const std::string& name, const char* given)
   ObjectFileContents contents;
   uint64_t time = 0;
   for (;;) {
-    if (g_preload_hook) g_preload_hook(name.c_str());
     if (TryLoad(name, &contents, &time)) break;
     ShowRetryCancelBox(kReadFailed, given);  // Cancel does not return
   }
@@ -237,7 +237,11 @@ const uint8_t* CallTargetAt(uint32_t index) {
   return t.addresses[index - 1];
 }
 
-void SetObjectPreloadHook(ObjectPreloadHook hook) { g_preload_hook = hook; }
+void LoadObject(const char* name) {
+  if (g_load_object_hook && GetReleaseMode() != 1) g_load_object_hook(name);
+}
+
+void SetLoadObjectHook(LoadObjectHook hook) { g_load_object_hook = hook; }
 
 void FreeAllScriptObjects() {
   ScriptObjectList = nullptr;

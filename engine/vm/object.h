@@ -87,11 +87,13 @@ TScriptObject* AddScriptObjectFromBytes(const char* name, std::span<const uint8_
 uint32_t RememberCallTarget(const uint8_t* address);
 const uint8_t* CallTargetAt(uint32_t index);  // null for 0 or an unknown index
 
-// Development mode compiles an object's source before it is loaded; that
-// step plugs in here. It is called with the normalised name before each load
-// attempt. Null (the default) does nothing.
-using ObjectPreloadHook = void (*)(const char* normalised_name);
-void SetObjectPreloadHook(ObjectPreloadHook hook);
+// Called by the cross-object commands before they open an object by name: in
+// development mode the development tools compile a newer source there and
+// mount the scenario folders again. Nothing in release mode or while no hook
+// is installed; it never deletes a file.
+void LoadObject(const char* name);
+using LoadObjectHook = void (*)(const char* name);
+void SetLoadObjectHook(LoadObjectHook hook);
 
 // Frees every object, code block, call target and read mark (exit, tests).
 void FreeAllScriptObjects();

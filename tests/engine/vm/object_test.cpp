@@ -30,9 +30,6 @@ Bytes Asm(const std::string& text) {
   return r.bytes;
 }
 
-int g_loads = 0;
-void CountLoad(const char*) { ++g_loads; }
-
 // Each test works in a fresh base folder of loose files and starts with no
 // objects.
 class ObjectTest : public testsupport::HeadlessTest {
@@ -42,11 +39,8 @@ class ObjectTest : public testsupport::HeadlessTest {
     ResetArchives();
     SetArchiveBaseDirOnDisk(dir_.path.string() + "/");
     FreeAllScriptObjects();
-    g_loads = 0;
-    SetObjectPreloadHook(CountLoad);
   }
   void TearDown() override {
-    SetObjectPreloadHook(nullptr);
     FreeAllScriptObjects();
     SetArchiveBaseDirOnDisk("");
     HeadlessTest::TearDown();
@@ -121,9 +115,11 @@ TEST_F(ObjectTest, PlainAndScrambledObjectsLoad) {
 TEST_F(ObjectTest, OtherSpellingsFindTheLoadedObject) {
   Write("START.KVO", "ret");
   TScriptObject* o = OpenScriptObject("start");
+  const uint8_t* code = o->code.data();
   for (const char* name : {"Start", "dir\\START.txt", "x/start.kvs", "START.KVO"})
     EXPECT_EQ(OpenScriptObject(name), o) << name;
-  EXPECT_EQ(g_loads, 1);
+  EXPECT_EQ(o->code.data(), code);  // nothing loaded again
+  EXPECT_TRUE(o->retired_code.empty());
 }
 
 TEST_F(ObjectTest, ChangedFileIsReloadedAndOldCodeStaysValid) {
@@ -133,7 +129,7 @@ TEST_F(ObjectTest, ChangedFileIsReloadedAndOldCodeStaysValid) {
   const uint8_t* old_f = LookupFunctionAddress(CalcCrc32("f"), nullptr);
   Write("A.KVO", ".func \"f\" f\nnop\nf: push.i 2\nret", 10);
   EXPECT_EQ(OpenScriptObject("a"), o);  // same record, same place
-  EXPECT_EQ(g_loads, 2);
+  EXPECT_EQ(o->retired_code.size(), 1u);
   EXPECT_EQ(o->code_size, 10u);
   EXPECT_NE(o->code.data(), old_code);
   // A frame still inside the old block keeps working and is still traced.
@@ -143,8 +139,10 @@ TEST_F(ObjectTest, ChangedFileIsReloadedAndOldCodeStaysValid) {
   EXPECT_EQ(FindObjectByAddress(o->code.data() + 9), o);
   EXPECT_EQ(FindObjectByAddress(o->code.data() + 10), nullptr);
   EXPECT_EQ(LookupFunctionAddress(CalcCrc32("f"), nullptr), o->code.data() + 2);
+  const uint8_t* code = o->code.data();
   EXPECT_EQ(OpenScriptObject("a"), o);
-  EXPECT_EQ(g_loads, 2);  // unchanged time: no reload
+  EXPECT_EQ(o->code.data(), code);  // unchanged time: no reload
+  EXPECT_EQ(o->retired_code.size(), 1u);
 }
 
 TEST_F(ObjectTest, ReadMarksFollowTheLineCount) {
@@ -257,7 +255,7 @@ TEST_F(ObjectTest, RetryLoadsTheRepairedFileIntoTheSameRecord) {
   platform::headless::SetBoxLoopHook(nullptr);
   EXPECT_EQ(o->entry_offset, 0);
   EXPECT_EQ(o->code_size, 2u);
-  EXPECT_EQ(g_loads, 2);
+  EXPECT_EQ(platform::headless::ShownBoxes().size(), 1u);
   EXPECT_EQ(ScriptObjectList, o);
   EXPECT_EQ(o->next, nullptr);
 }
@@ -267,6 +265,24 @@ TEST_F(ObjectTest, MissingObjectIsLookedForInTheScenarioMounts) {
   Write("scenario3/LATE.KVO", ".entry e\ne: ret");
   TScriptObject* o = OpenScriptObject("late");
   EXPECT_EQ(o->code_size, 2u);
+}
+
+int g_load_calls = 0;
+
+TEST_F(ObjectTest, LoadObjectRunsTheDevelopmentStepOutsideReleaseMode) {
+  SetLoadObjectHook([](const char*) { ++g_load_calls; });
+  SetReleaseMode(-2);
+  SetReleaseMode(2);  // release
+  LoadObject("a");
+  EXPECT_EQ(g_load_calls, 0);
+  SetReleaseMode(-2);
+  SetReleaseMode(0);  // development
+  LoadObject("a");
+  EXPECT_EQ(g_load_calls, 1);
+  SetLoadObjectHook(nullptr);
+  LoadObject("a");
+  EXPECT_EQ(g_load_calls, 1);
+  SetReleaseMode(-2);
 }
 
 TEST(CallTargets, IndexesAreStableAndNonzero) {
