@@ -2,6 +2,7 @@
 // from the project's own tools (the archive packer, the assembler), small
 // hand-built files, and outside encoders when they are installed (oggenc).
 // Every target named on the command line gets at least two generic seeds.
+// With SORVEK_SHARED set, the public PngSuite under it seeds the PNG target.
 //   fuzz_make_seeds OUT TARGET...
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -61,6 +63,27 @@ Bytes Sine16(int samples) {
     return out;
 }
 
+// An uncompressed bottom-up BMP (8-bit with a grey palette, 24 or 32 bits).
+Bytes Bmp(int bits, int width, int height) {
+    const uint32_t stride = (static_cast<uint32_t>(width) * bits / 8 + 3) & ~3u;
+    const uint32_t palette = bits == 8 ? 256 * 4 : 0;
+    const uint32_t offset = 14 + 40 + palette;
+    Bytes out = B("BM");
+    Put(out, offset + stride * height, 4);
+    Put(out, 0, 4);
+    Put(out, offset, 4);
+    Put(out, 40, 4);
+    Put(out, static_cast<uint32_t>(width), 4);
+    Put(out, static_cast<uint32_t>(height), 4);
+    Put(out, 1, 2);
+    Put(out, static_cast<uint32_t>(bits), 2);
+    for (int i = 0; i < 6; ++i) Put(out, i == 1 ? stride * height : 0, 4);
+    for (uint32_t i = 0; i < palette / 4; ++i) Put(out, i * 0x010101u, 4);
+    for (int y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < stride; ++x) out.push_back(static_cast<uint8_t>(x * 40 + y * 70));
+    return out;
+}
+
 std::map<std::string, std::vector<std::pair<std::string, Bytes>>> KnownSeeds() {
     std::map<std::string, std::vector<std::pair<std::string, Bytes>>> seeds;
 
@@ -99,6 +122,8 @@ std::map<std::string, std::vector<std::pair<std::string, Bytes>>> KnownSeeds() {
                          {"pcm8.wav", Wave(1, 2, 11025, 8, {}, Bytes(300, 0x80))},
                          {"adpcm.wav", Wave(2, 1, 22050, 4, B(std::string("\xF4\x01\x07\x00", 4) +
                                                                std::string(28, '\0')), Bytes(512, 0x11))}};
+    Bytes bmp24 = Bmp(24, 3, 2);
+    seeds["fuzz_bmp"] = {{"rgb24.bmp", bmp24}, {"pal8.bmp", Bmp(8, 5, 3)}, {"bgra32.bmp", Bmp(32, 2, 2)}};
     return seeds;
 }
 
@@ -148,6 +173,22 @@ int main(int argc, char** argv) {
         Write(wav, Wave(1, 1, 22050, 16, {}, Sine16(4000)));
         RunProgram({"oggenc", "-Q", "-q", "0", "-o", (out / "fuzz_ogg" / "tone.ogg").string(), wav.string()});
         fs::remove(wav);
+    }
+    const bool want_png = std::find(argv + 2, argv + argc, std::string("fuzz_png")) != argv + argc;
+    const char* shared = std::getenv("SORVEK_SHARED");
+    if (want_png && shared && *shared) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(fs::path(shared) / "testdata" / "pngsuite", ec))
+            if (entry.path().extension() == ".png") fs::copy_file(entry.path(), out / "fuzz_png" / entry.path().filename(),
+                                                                  fs::copy_options::overwrite_existing, ec);
+    }
+    // A JPEG seed needs an encoder: ImageMagick's convert, from the BMP seed.
+    if (std::find(argv + 2, argv + argc, std::string("fuzz_jpeg")) != argv + argc) {
+        fs::path bmp = out / "fuzz_jpeg" / "source.bmp.tmp";
+        Write(bmp, Bmp(24, 16, 8));
+        RunProgram({"convert", "bmp:" + bmp.string(), (out / "fuzz_jpeg" / "tone.jpg").string()});
+        RunProgram({"convert", "bmp:" + bmp.string(), "-interlace", "JPEG", (out / "fuzz_jpeg" / "progressive.jpg").string()});
+        fs::remove(bmp);
     }
     std::printf("seeds written to %s\n", out.c_str());
     return 0;
