@@ -1,6 +1,6 @@
 #include "engine/files/descramble.h"
 
-#include <cstring>
+#include <mutex>
 
 namespace engine {
 
@@ -24,9 +24,15 @@ KeyStream StreamFromSeed(uint64_t seed) {
   return stream;
 }
 
-KeyStream& ImageStream() {
-  static KeyStream stream{};  // all zero until a script sets a key
-  return stream;
+// The picture stream is set by a script on the main thread and may be read
+// by a picture decoder on another.
+struct ImageKey {
+  std::mutex lock;
+  KeyStream stream{};  // all zero until a script sets a key
+};
+ImageKey& Image() {
+  static ImageKey key;
+  return key;
 }
 
 }  // namespace
@@ -59,11 +65,18 @@ void DescrambleScriptCode(uint8_t* data, size_t length) {
 }
 
 void SetImageScrambleKey(const char* text) {
-  ImageStream() = MakeImageKeyStream(text ? std::string_view(text) : std::string_view());
+  KeyStream stream = MakeImageKeyStream(text ? std::string_view(text) : std::string_view());
+  std::lock_guard<std::mutex> guard(Image().lock);
+  Image().stream = stream;
 }
 
 void DescrambleImageData(uint8_t* data, size_t length) {
-  ApplyKeyStream(ImageStream(), data, length);
+  KeyStream stream;
+  {
+    std::lock_guard<std::mutex> guard(Image().lock);
+    stream = Image().stream;
+  }
+  ApplyKeyStream(stream, data, length);
 }
 
 }  // namespace engine
