@@ -112,7 +112,10 @@ std::map<std::string, std::vector<std::pair<std::string, Bytes>>> KnownSeeds() {
     seeds["text_stream_fuzz"] = {{"crlf.txt", B("line\r\nnext\r\rlone\r")}, {"ctrlz.txt", B("text\x1A" "after\r\n")},
                                  {"path.txt", B("DATA\\\x95\\\\..\\x.png")}};
 
-    for (const char* source : {"ret", "push.i -2\npush.s \"ab\"\nret"}) {
+    for (const char* source : {"ret", "push.i -2\npush.s \"ab\"\nret",
+                               ".magic scrambled\n.entry a\n.lines 9\n.func \"f@X\" a\n"
+                               "a: line 3\nload int|frame \"v\" 0\nswitch a b\nb: call \"f@X\" 0\n"
+                               "builtin 0xcf35f0e3 1\ntext \"t\"\nmessage\nret\n.tail 1 2"}) {
         kvoasm::Result r = kvoasm::Assemble(source);
         if (r.ok()) seeds["object_file_fuzz"].push_back({"obj" + std::to_string(seeds["object_file_fuzz"].size()), r.bytes});
     }
