@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/debug/error.h"
+#include "engine/vm/command_index.h"
+#include "engine/vm/engine_commands.h"
 #include "engine/vm/interpreter.h"
 #include "engine/vm/opcodes.h"
 #include "engine/vm/thread.h"
@@ -14,6 +16,13 @@ namespace engine {
 namespace {
 std::vector<TBuiltinEntry>& Table() {
     static std::vector<TBuiltinEntry> table;  // sorted by id
+    static bool seeded = false;
+    if (!seeded) {
+        // The machine's own commands come first; any later registration of
+        // the same id replaces them.
+        seeded = true;
+        RegisterEngineCommands();
+    }
     return table;
 }
 }  // namespace
@@ -44,29 +53,33 @@ void CallBuiltin(uint32_t id, int32_t argument_count, int discard) {
         AbortThreadForBadCode("builtin arguments");
         return;
     }
-    const TBuiltinEntry* e = FindBuiltin(id);
-    if (!e) {
-        ReportScriptError(kMsgUndefinedBuiltin, id);
-        // An int 0 in place of the missing result keeps the caller's stack
-        // balanced; never move a caller's cell into the result slot.
-        PushInt(0);
-    } else if (e->kind == TBuiltinKind::kStackManaging) {
-        e->handler(argument_count, discard);
-        return;
-    } else if (e->kind == TBuiltinKind::kWaiting) {
-        if (e->handler(argument_count, discard)) {
+    const int32_t before = f->sp;
+    if (const TBuiltinEntry* e = FindBuiltin(id)) {
+        if (e->kind == TBuiltinKind::kStackManaging) {
+            e->handler(argument_count, discard);
+            return;
+        }
+        const int again = e->handler(argument_count, discard);
+        if (again && e->kind == TBuiltinKind::kWaiting) {
+            // Run the same instruction, arguments in place, next pass.
             VmState = kVmWait;
             if (TCallFrame* now = CurrentFrame()) now->ip -= kBuiltinInstructionSize;
             return;
         }
+    } else if (const TCommandInfo* info = FindCommandInfo(id)) {
+        RunPlaceholderCommand(*info, argument_count, discard);
+        if (info->kind == TBuiltinKind::kStackManaging) return;
     } else {
-        e->handler(argument_count, discard);
+        ReportScriptError(kMsgUndefinedBuiltin, id);
+        // An int 0 in place of the missing result keeps the caller's stack
+        // balanced; never move a caller's cell into the result slot.
+        PushInt(0);
     }
-    // The handler may have moved the thread; the stack of the current frame
-    // is the one the result is on.
+    // The handler may have switched threads; the result is on the current
+    // frame's stack.
     f = CurrentFrame();
     if (!f) return;
-    if (f->sp <= base) PushInt(0);  // a handler that pushed nothing
+    if (f->sp <= before) PushInt(0);  // a handler that pushed nothing
     FinishBuiltinCall(base, CurrentFrame()->sp, discard);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/vm/command_index.h"
 #include "tools/kvoasm/kvoasm.h"
 
 namespace {
@@ -37,7 +38,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (mode == "asm") {
-    kvoasm::Result r = kvoasm::Assemble(input);
+    // Scripts name built-in commands by their script names.
+    kvoasm::Options options;
+    options.builtin_id = engine::FindCommandIdByName;
+    kvoasm::Result r = kvoasm::Assemble(input, options);
     if (!r.ok()) {
       std::fprintf(stderr, "%s: %s\n", argv[2], r.error.c_str());
       return 1;

@@ -9,6 +9,8 @@
 
 #include "engine/files/archive.h"
 #include "engine/vm/builtin.h"
+#include "engine/vm/command_index.h"
+#include "engine/vm/engine_commands.h"
 #include "engine/vm/interpreter.h"
 #include "engine/vm/object.h"
 #include "engine/vm/run_hooks.h"
@@ -71,6 +73,7 @@ protected:
         platform::ForgetFolderCache();
         engine::SetArchiveBaseDirOnDisk(dir.path.string());
         engine::ResetRunHooks();
+        engine::ResetEngineCommandHooks();
         FakeNow() = 1000;
         engine::SetVmTimeSource([] { return FakeNow(); });
         engine::RunHooks.sleep_ms = [](uint32_t ms) { FakeNow() += ms; };
@@ -97,8 +100,7 @@ protected:
         options.builtin_id = [](std::string_view n) -> std::optional<uint32_t> {
             if (n == "capture") return kCaptureId;
             if (n == "capture_all") return kCaptureAllId;
-            if (const engine::TBuiltinEntry* e = FindBuiltinByName(n)) return e->id;
-            return std::nullopt;
+            return engine::FindCommandIdByName(n);
         };
         kvoasm::Result r = kvoasm::Assemble(source, options);
         EXPECT_TRUE(r.ok()) << r.error;
@@ -127,8 +129,6 @@ protected:
         Turn();
         return ::testing::internal::GetCapturedStderr();
     }
-
-    static const engine::TBuiltinEntry* FindBuiltinByName(std::string_view) { return nullptr; }
 };
 
 }  // namespace vmtest
