@@ -1,7 +1,8 @@
 // Decoding speed of the sound sources as a multiple of real time for 44.1 kHz
 // stereo ("realtime" counter: seconds of audio per second), read the way the
-// stream engine reads them: from a packed container, reopened for every chunk
-// (WAV) or 4096-byte piece (Ogg). Fixtures come from sox and oggenc.
+// stream engine reads them: from a mounted archive, the member reopened for
+// every chunk (WAV) or 4096-byte piece (Ogg). Fixtures come from sox and
+// oggenc.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -11,13 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "audio/source_adpcm.h"
 #include "audio/source_ogg.h"
 #include "audio/source_wav.h"
+#include "engine/files/archive.h"
+#include "tools/arcpack/arcpack.h"
 
 extern char** environ;
 
@@ -45,8 +47,9 @@ std::vector<uint8_t> Slurp(const std::filesystem::path& p) {
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// One packed container holding "music.wav" (MS-ADPCM) and "music.ogg" behind
-// some other data, built once.
+// A mounted V3 archive "stream" holding "music.wav" (MS-ADPCM) and
+// "music.ogg" behind other data, built once; the sources read it through the
+// engine's named files.
 struct Pack {
     ~Pack() {
         std::error_code ec;
@@ -54,52 +57,30 @@ struct Pack {
     }
     std::filesystem::path dir;
     bool ok = false;
-    std::filesystem::path path;
-    std::map<std::string, std::pair<long, int64_t>> members;  // offset, size
-    std::vector<uint8_t> adpcm;                               // the .wav file itself
-    audio::SourceFiles files;
+    std::vector<uint8_t> adpcm;  // the .wav file itself
 };
 
 void BuildPack(Pack& p) {
-    {
-        auto dir = std::filesystem::temp_directory_path() / ("sorvek-bench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        p.dir = dir;
-        auto src = (dir / "src.wav").string();
-        auto wav = (dir / "music.wav").string();
-        auto ogg = (dir / "music.ogg").string();
-        if (!Run({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", src, "synth", std::to_string(kSeconds), "pinknoise",
-                  "sine", "220-880", "vol", "0.5"}) ||
-            !Run({"sox", src, "-e", "ms-adpcm", wav}) || !Run({"oggenc", "-Q", "-q", "5", "-o", ogg, src}))
-            return;
-        p.path = dir / "pack.arc";
-        std::ofstream out(p.path, std::ios::binary);
-        std::vector<uint8_t> filler(123456, 0);
-        out.write(reinterpret_cast<const char*>(filler.data()), static_cast<std::streamsize>(filler.size()));
-        long offset = static_cast<long>(filler.size());
-        for (const char* name : {"music.wav", "music.ogg"}) {
-            auto bytes = Slurp(dir / name);
-            if (std::string(name) == "music.wav") p.adpcm = bytes;
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            p.members[name] = {offset, static_cast<int64_t>(bytes.size())};
-            offset += static_cast<long>(bytes.size());
-        }
-        out.close();
-        auto* members = &p.members;
-        std::string container = p.path.string();
-        p.files.open = [members, container](const char* name) -> FILE* {
-            auto it = members->find(name);
-            if (it == members->end()) return nullptr;
-            FILE* f = std::fopen(container.c_str(), "rb");
-            if (f) std::fseek(f, it->second.first, SEEK_SET);
-            return f;
-        };
-        p.files.size = [members](const char* name) -> int64_t {
-            auto it = members->find(name);
-            return it == members->end() ? -1 : it->second.second;
-        };
-        p.ok = true;
-    }
+    auto dir = std::filesystem::temp_directory_path() / ("sorvek-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    p.dir = dir;
+    auto src = (dir / "src.wav").string();
+    auto wav = (dir / "music.wav").string();
+    auto ogg = (dir / "music.ogg").string();
+    if (!Run({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", src, "synth", std::to_string(kSeconds), "pinknoise",
+              "sine", "220-880", "vol", "0.5"}) ||
+        !Run({"sox", src, "-e", "ms-adpcm", wav}) || !Run({"oggenc", "-Q", "-q", "5", "-o", ogg, src}))
+        return;
+    p.adpcm = Slurp(wav);
+    std::vector<arcpack::TPackMember> members = {
+        {"aaa_before.bin", std::vector<uint8_t>(123456, 0)},
+        {"music.wav", p.adpcm},
+        {"music.ogg", Slurp(ogg)},
+        {"zzz_after.bin", std::vector<uint8_t>(5000, 0)},
+    };
+    if (!arcpack::WriteFileAtomically((dir / "stream.arc").string(), arcpack::PackArchive(3, members))) return;
+    engine::SetArchiveBaseDirOnDisk(dir.string());
+    p.ok = engine::MountArchive("stream", 1) == 2;
 }
 
 Pack& GetPack() {
@@ -118,7 +99,6 @@ void BM_MsAdpcmDecodeInMemory(benchmark::State& state) {
     Pack& pack = GetPack();
     if (!pack.ok) return state.SkipWithError("sox/oggenc missing");
     audio::StreamSource source;
-    source.files = &pack.files;
     if (audio::OpenWaveSource(source, "music.wav") != 0) return state.SkipWithError("open failed");
     std::span<const uint8_t> data(pack.adpcm.data() + source.dataStart, static_cast<size_t>(source.dataSize));
     std::vector<uint8_t> out(4 * data.size());
@@ -133,8 +113,7 @@ void BM_MsAdpcmStreamFromPack(benchmark::State& state) {
     std::vector<uint8_t> pcm;
     for (auto _ : state) {
         audio::StreamSource source;
-        source.files = &pack.files;
-        if (audio::OpenWaveSource(source, "music.wav") != 0) return state.SkipWithError("open failed");
+            if (audio::OpenWaveSource(source, "music.wav") != 0) return state.SkipWithError("open failed");
         while (!audio::IsWaveDataDone(source) && audio::ReadWaveChunks(source, 1, pcm) > 0) benchmark::DoNotOptimize(pcm.data());
     }
     ReportRealTime(state);
@@ -147,7 +126,7 @@ void BM_OggStreamFromPack(benchmark::State& state) {
     if (!pack.ok) return state.SkipWithError("sox/oggenc missing");
     std::vector<uint8_t> out;
     for (auto _ : state) {
-        audio::TOggDecoder* d = audio::OpenOggDecoder("music.ogg", "", 0, pack.files);
+        audio::TOggDecoder* d = audio::OpenOggDecoder("music.ogg", "", 0);
         if (!d) return state.SkipWithError("open failed");
         while (audio::IsOggLooping(d) == 1) {
             audio::DecodeOgg(d, audio::kOggChunkBytes, out);
