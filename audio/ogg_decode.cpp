@@ -86,15 +86,32 @@ Step EndOfData(TOggDecoder* d) {
     return Restart(d);
 }
 
-// Takes the pages the sync layer holds through synthesis into `out`, feeding
-// pieces as needed, until a piece has been fed and at least `wanted` bytes
-// are there (Enough), the file's data ends (Ended), or an error.
+// Takes the packets and pages the decoder holds through synthesis into
+// `out`, feeding pieces as needed, until a piece has been fed and at least
+// `wanted` bytes are there (Enough), the file's data ends (Ended), or an
+// error.
 enum class Pages { Enough, Ended, Error };
 
 Pages DecodePages(TOggDecoder* d, size_t wanted, std::vector<uint8_t>& out) {
     // Nothing set up (the last file could not be read): its data has ended.
     if (!d->libraryInitialised) return Pages::Ended;
+    // More than a call can return would only be kept as leftover; stopping
+    // there keeps a page of tiny packets from decoding into gigabytes. The
+    // packets not taken yet stay in the stream state for the next call.
+    const size_t cap = 4 * wanted;
     for (;;) {
+        for (;;) {
+            int p = ogg_stream_packetout(&d->stream, &d->packet);
+            if (p == 0) break;
+            if (p < 0) return Pages::Error;  // a hole in the packets
+            if (vorbis_synthesis(&d->block, &d->packet) == 0) vorbis_synthesis_blockin(&d->dsp, &d->block);
+            TakePcm(d, out);
+            if (out.size() > cap) return Pages::Enough;
+        }
+        if (d->eosPageIn) {
+            d->eosPageIn = false;
+            return Pages::Ended;
+        }
         int r = ogg_sync_pageout(&d->sync, &d->page);
         if (r < 0) return Pages::Error;  // lost page sync
         if (r == 0) {
@@ -104,15 +121,8 @@ Pages DecodePages(TOggDecoder* d, size_t wanted, std::vector<uint8_t>& out) {
             if (out.size() >= wanted) return Pages::Enough;
             continue;
         }
-        ogg_stream_pagein(&d->stream, &d->page);
-        for (;;) {
-            int p = ogg_stream_packetout(&d->stream, &d->packet);
-            if (p == 0) break;
-            if (p < 0) return Pages::Error;  // a hole in the packets
-            if (vorbis_synthesis(&d->block, &d->packet) == 0) vorbis_synthesis_blockin(&d->dsp, &d->block);
-            TakePcm(d, out);
-        }
-        if (ogg_page_eos(&d->page)) return Pages::Ended;
+        // Pages of another logical stream are passed over.
+        if (ogg_stream_pagein(&d->stream, &d->page) == 0) d->eosPageIn = ogg_page_eos(&d->page) != 0;
     }
 }
 

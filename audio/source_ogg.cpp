@@ -76,6 +76,7 @@ void ClearOggLibraryState(TOggDecoder* d) {
 int ReadOggHeaders(TOggDecoder* d) {
     ClearOggLibraryState(d);
     d->bytesRead = 0;
+    d->eosPageIn = false;
     ogg_sync_init(&d->sync);
     d->syncReady = true;
     if (FeedOggPiece(d) <= 0) return 1;

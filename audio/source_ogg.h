@@ -29,6 +29,7 @@ struct TOggDecoder {
     bool streamReady = false;
     bool infoReady = false;
     bool libraryInitialised = false;  // synthesis and block
+    bool eosPageIn = false;           // the last page put in ends the stream
 
     const SourceFiles* files = nullptr;
     std::string name;
