@@ -1,0 +1,184 @@
+// Interpreter speed on assembled scripts: a counting loop (opcodes per
+// second), recursive calls (fib), string concatenation, and a variable found
+// late in a 2000-entry thread table.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/files/archive.h"
+#include "engine/vm/interpreter.h"
+#include "engine/vm/object.h"
+#include "engine/vm/thread.h"
+#include "engine/vm/variables.h"
+#include "tools/kvoasm/kvoasm.h"
+
+using namespace engine;
+
+namespace {
+
+struct Machine {
+    std::filesystem::path dir;
+    TScriptThread* thread = nullptr;
+    const uint8_t* entry = nullptr;
+
+    explicit Machine(const std::string& source) {
+        dir = std::filesystem::temp_directory_path() / ("sorvek_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        kvoasm::Result r = kvoasm::Assemble(source);
+        if (!r.ok()) throw std::runtime_error(r.error);
+        std::ofstream(dir / "bench.kvo", std::ios::binary)
+            .write(reinterpret_cast<const char*>(r.bytes.data()), static_cast<std::streamsize>(r.bytes.size()));
+        ResetArchives();
+        SetArchiveBaseDirOnDisk(dir.string());
+        InitVariableTable(GlobalVariables, kInitialTableCapacity);
+        thread = CreateScriptThread(0);
+        SelectThread(thread);
+        entry = EntryAddress(*OpenScriptObject("bench.kvo"));
+    }
+    ~Machine() {
+        DestroyThread(thread);
+        FreeVariableTable(GlobalVariables);
+        FreeAllScriptObjects();
+        SetArchiveBaseDirOnDisk("");
+        std::filesystem::remove_all(dir);
+    }
+    // Runs the entry until its return at depth 0.
+    void Run() {
+        ResetThread(thread);
+        thread->frames[0].ip = entry;
+        SelectThread(thread);
+        VmState = kVmRunOn;
+        ExecuteTurn();
+    }
+};
+
+constexpr int kLoops = 100000;
+
+// 11 opcodes per iteration.
+const std::string kCountingLoop = R"(
+    .entry main
+    main:
+    locals 0 0
+    loop:
+    load int|frame 0 0
+    push.i 100000
+    lt.i
+    jf done
+    load int|frame 0 1
+    load int|frame 0 0
+    add.i
+    set.i.pop int|frame 0 1
+    load int|frame|postinc 0 0
+    pop
+    jmp loop
+    done:
+    ret
+)";
+
+void BM_CountingLoop(benchmark::State& state) {
+    Machine m(kCountingLoop);
+    for (auto _ : state) m.Run();
+    state.SetItemsProcessed(state.iterations() * kLoops * 11);
+    state.SetLabel("opcodes");
+}
+BENCHMARK(BM_CountingLoop)->Unit(benchmark::kMillisecond);
+
+const std::string kFib = R"(
+    .entry main
+    .func "fib" fib
+    main:
+    push.i 20
+    call.pop "fib" 1
+    ret
+    fib:
+    args 0
+    load int|frame 0 -2
+    push.i 2
+    lt.i
+    jf more
+    load int|frame 0 -2
+    ret
+    more:
+    load int|frame 0 -2
+    push.i 1
+    sub.i
+    call "fib" 1
+    load int|frame 0 -2
+    push.i 2
+    sub.i
+    call "fib" 1
+    add.i
+    ret
+)";
+
+void BM_FibCalls(benchmark::State& state) {
+    Machine m(kFib);
+    for (auto _ : state) m.Run();
+    state.SetItemsProcessed(state.iterations() * 21891);  // calls of fib(20)
+    state.SetLabel("calls");
+}
+BENCHMARK(BM_FibCalls)->Unit(benchmark::kMillisecond);
+
+const std::string kConcat = R"(
+    .entry main
+    main:
+    locals 0
+    loop:
+    load int|frame|postinc 0 0
+    push.i 100000
+    lt.i
+    jf done
+    push.s "abcdefgh"
+    push.s "ijklmnop"
+    add.s
+    pop
+    jmp loop
+    done:
+    ret
+)";
+
+void BM_StringConcat(benchmark::State& state) {
+    Machine m(kConcat);
+    for (auto _ : state) m.Run();
+    state.SetItemsProcessed(state.iterations() * kLoops);
+    state.SetLabel("concatenations");
+}
+BENCHMARK(BM_StringConcat)->Unit(benchmark::kMillisecond);
+
+const std::string kLateLookup = R"(
+    .entry main
+    main:
+    locals 0
+    loop:
+    load int|frame|postinc 0 0
+    push.i 100000
+    lt.i
+    jf done
+    load int|thread 0x00ffffff 0
+    pop
+    jmp loop
+    done:
+    ret
+)";
+
+void BM_LateThreadVariable(benchmark::State& state) {
+    Machine m(kLateLookup);
+    for (uint32_t k = 0; k < 1999; ++k) AppendVariable(m.thread->variables, 0x1000 + k, kScopeThread);
+    AppendVariable(m.thread->variables, 0x00ffffff, kScopeThread);
+    for (auto _ : state) {
+        m.thread->frames[0].ip = m.entry;
+        m.thread->frames[0].sp = m.thread->frames[0].base = 1;
+        m.thread->depth = 0;
+        m.thread->state = kThreadRunning;
+        SelectThread(m.thread);
+        VmState = kVmRunOn;
+        ExecuteTurn();
+    }
+    state.SetItemsProcessed(state.iterations() * kLoops);
+    state.SetLabel("lookups");
+}
+BENCHMARK(BM_LateThreadVariable)->Unit(benchmark::kMillisecond);
+
+}  // namespace
