@@ -31,16 +31,16 @@ protected:
 };
 
 TEST_F(ArchivePictures, MembersDecodeAsLooseFilesDo) {
-    imagetest::PngSpec spec;
-    spec.width = 9;
-    spec.height = 6;
-    spec.colorType = 6;
-    spec.pixels = imagetest::TestPattern(9, 6, 4, 21);
+    imagetest::PngRecipe recipe;
+    recipe.width = 9;
+    recipe.height = 6;
+    recipe.colorType = 6;
+    recipe.pixels = imagetest::TestPattern(9, 6, 4, 21);
     std::vector<uint8_t> colour = imagetest::TestPattern(7, 5, 3, 22);
     std::vector<uint8_t> grey = imagetest::TestPattern(6, 4, 1, 23);
     std::vector<arcpack::TPackMember> members = {
-        {"bg.png", imagetest::EncodePng(spec)},
-        {"other.png", imagetest::EncodePng(imagetest::PngSpec{1, 1, 0, 8, false, {7}})},
+        {"bg.png", imagetest::EncodePng(recipe)},
+        {"other.png", imagetest::EncodePng(imagetest::PngRecipe{1, 1, 0, 8, false, {7}})},
         {"ev.rct", rctenc::EncodeRct(colour, 7, 5, rctenc::RctKind::Plain)},
         {"ui.rc8", rctenc::EncodeRc8(grey, 6, 4, imagetest::TestPattern(256, 1, 3, 24))},
         // Members that follow the pictures: a reader running past its end

@@ -21,7 +21,7 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 
 // A BMP built field by field. pixels are packed top-down rows: indexes (8),
 // blue-green-red (24) or blue-green-red-alpha (32).
-struct BmpSpec {
+struct BmpRecipe {
     int bits = 24;
     int width = 1;
     int height = 1;
@@ -33,44 +33,44 @@ struct BmpSpec {
     uint32_t compression = 0;
 };
 
-std::vector<uint8_t> BuildBmp(const BmpSpec& spec) {
-    const int bpp = spec.bits / 8;
-    const size_t rowBytes = spec.bits == 32 ? 4u * spec.width : (static_cast<size_t>(bpp) * spec.width + 3) & ~size_t{3};
+std::vector<uint8_t> BuildBmp(const BmpRecipe& recipe) {
+    const int bpp = recipe.bits / 8;
+    const size_t rowBytes = recipe.bits == 32 ? 4u * recipe.width : (static_cast<size_t>(bpp) * recipe.width + 3) & ~size_t{3};
     std::vector<uint8_t> info;
     size_t paletteEntries;
-    if (spec.headerSize == 12) {
+    if (recipe.headerSize == 12) {
         Put32(info, 12);
-        Put16(info, spec.width);
-        Put16(info, spec.height);
+        Put16(info, recipe.width);
+        Put16(info, recipe.height);
         Put16(info, 1);
-        Put16(info, spec.bits);
-        paletteEntries = spec.bits == 8 ? 256 : 0;
+        Put16(info, recipe.bits);
+        paletteEntries = recipe.bits == 8 ? 256 : 0;
     } else {
-        Put32(info, spec.headerSize);
-        Put32(info, spec.width);
-        Put32(info, static_cast<uint32_t>(spec.topDown ? -spec.height : spec.height));
+        Put32(info, recipe.headerSize);
+        Put32(info, recipe.width);
+        Put32(info, static_cast<uint32_t>(recipe.topDown ? -recipe.height : recipe.height));
         Put16(info, 1);
-        Put16(info, spec.bits);
-        Put32(info, spec.compression);
+        Put16(info, recipe.bits);
+        Put32(info, recipe.compression);
         Put32(info, 0);
         Put32(info, 2835);
         Put32(info, 2835);
-        Put32(info, spec.colorsUsed);
+        Put32(info, recipe.colorsUsed);
         Put32(info, 0);
-        info.resize(spec.headerSize, 0);
-        paletteEntries = spec.colorsUsed ? spec.colorsUsed : (spec.bits == 8 ? 256 : 0);
+        info.resize(recipe.headerSize, 0);
+        paletteEntries = recipe.colorsUsed ? recipe.colorsUsed : (recipe.bits == 8 ? 256 : 0);
     }
     std::vector<uint8_t> palette;
     for (size_t i = 0; i < paletteEntries; ++i) {
-        for (int c = 0; c < 3; ++c) palette.push_back(i * 3 + c < spec.palette.size() ? spec.palette[i * 3 + c] : 0);
-        if (spec.headerSize != 12) palette.push_back(0);
+        for (int c = 0; c < 3; ++c) palette.push_back(i * 3 + c < recipe.palette.size() ? recipe.palette[i * 3 + c] : 0);
+        if (recipe.headerSize != 12) palette.push_back(0);
     }
     std::vector<uint8_t> rows;
-    for (int r = 0; r < spec.height; ++r) {
+    for (int r = 0; r < recipe.height; ++r) {
         // File row r holds picture row r when top-down, else the mirrored one.
-        int y = spec.topDown && spec.headerSize != 12 ? r : spec.height - 1 - r;
+        int y = recipe.topDown && recipe.headerSize != 12 ? r : recipe.height - 1 - r;
         std::vector<uint8_t> row(rowBytes, 0);
-        std::copy_n(spec.pixels.begin() + static_cast<size_t>(y) * spec.width * bpp, static_cast<size_t>(spec.width) * bpp,
+        std::copy_n(recipe.pixels.begin() + static_cast<size_t>(y) * recipe.width * bpp, static_cast<size_t>(recipe.width) * bpp,
                     row.begin());
         rows.insert(rows.end(), row.begin(), row.end());
     }
@@ -86,10 +86,10 @@ std::vector<uint8_t> BuildBmp(const BmpSpec& spec) {
 }
 
 // What the colour page should hold: blue-green-red (24/32) or indexes (8).
-std::vector<uint8_t> ExpectedColour(const BmpSpec& spec) {
-    if (spec.bits != 32) return spec.pixels;
+std::vector<uint8_t> ExpectedColour(const BmpRecipe& recipe) {
+    if (recipe.bits != 32) return recipe.pixels;
     std::vector<uint8_t> out;
-    for (size_t i = 0; i + 3 < spec.pixels.size(); i += 4) out.insert(out.end(), {spec.pixels[i], spec.pixels[i + 1], spec.pixels[i + 2]});
+    for (size_t i = 0; i + 3 < recipe.pixels.size(); i += 4) out.insert(out.end(), {recipe.pixels[i], recipe.pixels[i + 1], recipe.pixels[i + 2]});
     return out;
 }
 
@@ -97,31 +97,31 @@ TEST(Bmp, BuiltFilesDecodeToTheirPixels) {
     PictureFolder folder;
     struct Row {
         const char* name;
-        BmpSpec spec;
+        BmpRecipe recipe;
     };
     std::vector<Row> rows;
     for (int width = 1; width <= 5; ++width) {
         for (bool topDown : {false, true}) {
-            BmpSpec s24{24, width, 3, topDown};
+            BmpRecipe s24{24, width, 3, topDown};
             s24.pixels = imagetest::TestPattern(width, 3, 3, width);
             rows.push_back({topDown ? "24 top-down" : "24 bottom-up", s24});
-            BmpSpec s8{8, width, 4, topDown};
+            BmpRecipe s8{8, width, 4, topDown};
             s8.pixels = imagetest::TestPattern(width, 4, 1, width + 10);
             s8.palette = imagetest::TestPattern(256, 1, 3, 77);
             rows.push_back({topDown ? "8 top-down" : "8 bottom-up", s8});
         }
-        BmpSpec core24{24, width, 2, false, 12};
+        BmpRecipe core24{24, width, 2, false, 12};
         core24.pixels = imagetest::TestPattern(width, 2, 3, 5);
         rows.push_back({"24 with a 12-byte header", core24});
-        BmpSpec core8{8, width, 2, false, 12};
+        BmpRecipe core8{8, width, 2, false, 12};
         core8.pixels = imagetest::TestPattern(width, 2, 1, 6);
         core8.palette = imagetest::TestPattern(256, 1, 3, 8);
         rows.push_back({"8 with a 12-byte header", core8});
-        BmpSpec v5{24, width, 2, false, 124};
+        BmpRecipe v5{24, width, 2, false, 124};
         v5.pixels = imagetest::TestPattern(width, 2, 3, 9);
         rows.push_back({"24 with a 124-byte header", v5});
     }
-    BmpSpec shortPalette{8, 4, 2};
+    BmpRecipe shortPalette{8, 4, 2};
     shortPalette.pixels = {0, 1, 2, 1, 2, 0, 0, 1};
     shortPalette.palette = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     shortPalette.colorsUsed = 3;
@@ -130,39 +130,39 @@ TEST(Bmp, BuiltFilesDecodeToTheirPixels) {
     int serial = 0;
     for (const Row& row : rows) {
         std::string name = "b" + std::to_string(serial++) + ".bmp";
-        folder.Write(name, BuildBmp(row.spec));
+        folder.Write(name, BuildBmp(row.recipe));
         TPage* page = LoadBmp(name.c_str());
-        ASSERT_NE(page, nullptr) << row.name << " width " << row.spec.width;
-        EXPECT_EQ(page->is8bit, row.spec.bits == 8 ? 1 : 0) << row.name;
-        EXPECT_EQ(imagetest::PackedRows(page), ExpectedColour(row.spec)) << row.name << " width " << row.spec.width;
-        if (row.spec.bits == 8) {
-            size_t entries = row.spec.colorsUsed ? row.spec.colorsUsed : 256;
+        ASSERT_NE(page, nullptr) << row.name << " width " << row.recipe.width;
+        EXPECT_EQ(page->is8bit, row.recipe.bits == 8 ? 1 : 0) << row.name;
+        EXPECT_EQ(imagetest::PackedRows(page), ExpectedColour(row.recipe)) << row.name << " width " << row.recipe.width;
+        if (row.recipe.bits == 8) {
+            size_t entries = row.recipe.colorsUsed ? row.recipe.colorsUsed : 256;
             for (size_t i = 0; i < 256; ++i) {
                 const RgbQuad& q = page->palette[i];
-                uint8_t b = i < entries ? row.spec.palette[3 * i] : 0;
-                uint8_t g = i < entries ? row.spec.palette[3 * i + 1] : 0;
-                uint8_t r = i < entries ? row.spec.palette[3 * i + 2] : 0;
+                uint8_t b = i < entries ? row.recipe.palette[3 * i] : 0;
+                uint8_t g = i < entries ? row.recipe.palette[3 * i + 1] : 0;
+                uint8_t r = i < entries ? row.recipe.palette[3 * i + 2] : 0;
                 ASSERT_TRUE(q.blue == b && q.green == g && q.red == r) << row.name << " entry " << i;
             }
         }
-        EXPECT_EQ(GetBmpWidth(name.c_str()), row.spec.width) << row.name;
-        EXPECT_EQ(GetBmpHeight(name.c_str()), row.spec.height) << row.name;
+        EXPECT_EQ(GetBmpWidth(name.c_str()), row.recipe.width) << row.name;
+        EXPECT_EQ(GetBmpHeight(name.c_str()), row.recipe.height) << row.name;
         FreePage(page, 1);
     }
 }
 
 TEST(Bmp, ThirtyTwoBitsGiveAnAlphaPageUnlessAllAlphaIsZero) {
     PictureFolder folder;
-    BmpSpec spec{32, 3, 2};
-    spec.pixels = {1, 2, 3, 0, 4, 5, 6, 255, 7, 8, 9, 128, 10, 11, 12, 1, 13, 14, 15, 0, 16, 17, 18, 64};
-    folder.Write("face.bmp", BuildBmp(spec));
-    BmpSpec opaque = spec;
+    BmpRecipe recipe{32, 3, 2};
+    recipe.pixels = {1, 2, 3, 0, 4, 5, 6, 255, 7, 8, 9, 128, 10, 11, 12, 1, 13, 14, 15, 0, 16, 17, 18, 64};
+    folder.Write("face.bmp", BuildBmp(recipe));
+    BmpRecipe opaque = recipe;
     for (size_t i = 3; i < opaque.pixels.size(); i += 4) opaque.pixels[i] = 0;
     folder.Write("flat.bmp", BuildBmp(opaque));
 
     TPage* colour = LoadBmp("face.bmp");
     ASSERT_NE(colour, nullptr);
-    EXPECT_EQ(imagetest::PackedRows(colour), ExpectedColour(spec));
+    EXPECT_EQ(imagetest::PackedRows(colour), ExpectedColour(recipe));
     EXPECT_EQ(BmpExists("face_.bmp"), 1);
     TPage* alpha = LoadBmp("face_.bmp");
     ASSERT_NE(alpha, nullptr);
@@ -174,7 +174,7 @@ TEST(Bmp, ThirtyTwoBitsGiveAnAlphaPageUnlessAllAlphaIsZero) {
     EXPECT_EQ(LoadBmp("flat_.bmp"), nullptr);
     TPage* flat = LoadBmp("flat.bmp");
     ASSERT_NE(flat, nullptr);
-    EXPECT_EQ(imagetest::PackedRows(flat), ExpectedColour(spec));
+    EXPECT_EQ(imagetest::PackedRows(flat), ExpectedColour(recipe));
     FreePage(colour, 1);
     FreePage(alpha, 1);
     FreePage(flat, 1);
@@ -183,7 +183,7 @@ TEST(Bmp, ThirtyTwoBitsGiveAnAlphaPageUnlessAllAlphaIsZero) {
 TEST(Bmp, ImageMagickFilesMatchImageMagicksDecode) {
     if (!imagetest::HaveMagick()) GTEST_SKIP() << "ImageMagick convert is not installed";
     PictureFolder folder;
-    imagetest::PngSpec source;
+    imagetest::PngRecipe source;
     source.width = 37;
     source.height = 9;
     source.colorType = 6;
@@ -229,7 +229,7 @@ TEST(Bmp, ImageMagickFilesMatchImageMagicksDecode) {
 }
 
 TEST(Bmp, BadFilesGiveNoPage) {
-    BmpSpec good{24, 4, 4};
+    BmpRecipe good{24, 4, 4};
     good.pixels = imagetest::TestPattern(4, 4, 3, 1);
     const std::vector<uint8_t> base = BuildBmp(good);
     auto with = [&](size_t at, std::vector<uint8_t> bytes) {
@@ -237,13 +237,13 @@ TEST(Bmp, BadFilesGiveNoPage) {
         std::copy(bytes.begin(), bytes.end(), out.begin() + at);
         return out;
     };
-    BmpSpec sixteen = good;
+    BmpRecipe sixteen = good;
     sixteen.bits = 16;
     sixteen.pixels.resize(32);
-    BmpSpec rle{8, 4, 4};
+    BmpRecipe rle{8, 4, 4};
     rle.pixels.resize(16);
     rle.compression = 1;
-    BmpSpec manyColours{8, 4, 4};
+    BmpRecipe manyColours{8, 4, 4};
     manyColours.pixels.resize(16);
     manyColours.colorsUsed = 300;
     struct Row {
@@ -274,13 +274,13 @@ TEST(Bmp, BadFilesGiveNoPage) {
 }
 
 TEST(Bmp, MutatedFilesNeverCrash) {
-    BmpSpec spec{32, 7, 5};
-    spec.pixels = imagetest::TestPattern(7, 5, 4, 2);
-    BmpSpec spec8{8, 5, 3, true};
-    spec8.pixels = imagetest::TestPattern(5, 3, 1, 4);
-    spec8.palette = imagetest::TestPattern(256, 1, 3, 5);
+    BmpRecipe recipe{32, 7, 5};
+    recipe.pixels = imagetest::TestPattern(7, 5, 4, 2);
+    BmpRecipe recipe8{8, 5, 3, true};
+    recipe8.pixels = imagetest::TestPattern(5, 3, 1, 4);
+    recipe8.palette = imagetest::TestPattern(256, 1, 3, 5);
     uint32_t state = 99;
-    for (const auto& seed : {BuildBmp(spec), BuildBmp(spec8)}) {
+    for (const auto& seed : {BuildBmp(recipe), BuildBmp(recipe8)}) {
         for (size_t cut = 0; cut <= seed.size(); ++cut) {
             TPictureData picture;
             DecodeBmp(std::span<const uint8_t>(seed.data(), cut), picture);

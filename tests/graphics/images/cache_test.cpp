@@ -25,12 +25,12 @@ protected:
 };
 
 std::vector<uint8_t> SmallPng(int width, int height, uint32_t seed) {
-    imagetest::PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colorType = 2;
-    spec.pixels = imagetest::TestPattern(width, height, 3, seed);
-    return imagetest::EncodePng(spec);
+    imagetest::PngRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.colorType = 2;
+    recipe.pixels = imagetest::TestPattern(width, height, 3, seed);
+    return imagetest::EncodePng(recipe);
 }
 
 TEST_F(ImageCache, BudgetIsHalfTheFreeMemoryWithinLimits) {
@@ -128,12 +128,12 @@ TEST_F(ImageCache, ResolutionOrder) {
 
 TEST_F(ImageCache, AlphaNamesResolveToTheBasePicturesAlpha) {
     PictureFolder folder;
-    imagetest::PngSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.colorType = 6;
-    spec.pixels = imagetest::TestPattern(3, 2, 4, 4);
-    folder.Write("face.png", imagetest::EncodePng(spec));
+    imagetest::PngRecipe recipe;
+    recipe.width = 3;
+    recipe.height = 2;
+    recipe.colorType = 6;
+    recipe.pixels = imagetest::TestPattern(3, 2, 4, 4);
+    folder.Write("face.png", imagetest::EncodePng(recipe));
     std::string found;
     EXPECT_EQ(ResolveImageFile("face_", found), 0);
     EXPECT_EQ(found, "face_.png");

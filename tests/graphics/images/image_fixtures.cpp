@@ -71,40 +71,40 @@ int Channels(int colorType) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodePng(const PngSpec& spec) {
+std::vector<uint8_t> EncodePng(const PngRecipe& recipe) {
     PngWriteBuffer buffer;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    std::vector<png_bytep> rows(spec.height);
-    const size_t rowBytes = static_cast<size_t>(spec.width) * Channels(spec.colorType) * (spec.bitDepth / 8);
-    for (int y = 0; y < spec.height; ++y) {
-        rows[y] = const_cast<png_bytep>(spec.pixels.data() + y * rowBytes);
+    std::vector<png_bytep> rows(recipe.height);
+    const size_t rowBytes = static_cast<size_t>(recipe.width) * Channels(recipe.colorType) * (recipe.bitDepth / 8);
+    for (int y = 0; y < recipe.height; ++y) {
+        rows[y] = const_cast<png_bytep>(recipe.pixels.data() + y * rowBytes);
     }
     std::vector<png_color> palette;
-    for (size_t i = 0; i + 2 < spec.palette.size(); i += 3) {
-        palette.push_back(png_color{spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+    for (size_t i = 0; i + 2 < recipe.palette.size(); i += 3) {
+        palette.push_back(png_color{recipe.palette[i], recipe.palette[i + 1], recipe.palette[i + 2]});
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         throw std::runtime_error("libpng write failed");
     }
     png_set_write_fn(png, &buffer, WriteToBuffer, FlushNothing);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, recipe.width, recipe.height, recipe.bitDepth, recipe.colorType,
+                 recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     png_color_16 key{};
-    key.red = static_cast<png_uint_16>(spec.keyRed);
-    key.green = static_cast<png_uint_16>(spec.keyGreen);
-    key.blue = static_cast<png_uint_16>(spec.keyBlue);
-    key.gray = static_cast<png_uint_16>(spec.keyGrey);
-    if (!spec.paletteAlpha.empty()) {
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
-    } else if (spec.hasKey) {
+    key.red = static_cast<png_uint_16>(recipe.keyRed);
+    key.green = static_cast<png_uint_16>(recipe.keyGreen);
+    key.blue = static_cast<png_uint_16>(recipe.keyBlue);
+    key.gray = static_cast<png_uint_16>(recipe.keyGrey);
+    if (!recipe.paletteAlpha.empty()) {
+        png_set_tRNS(png, info, recipe.paletteAlpha.data(), static_cast<int>(recipe.paletteAlpha.size()), nullptr);
+    } else if (recipe.hasKey) {
         png_set_tRNS(png, info, nullptr, 0, &key);
     }
     png_write_info(png, info);
-    if (spec.interlaced) png_set_interlace_handling(png);
+    if (recipe.interlaced) png_set_interlace_handling(png);
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);

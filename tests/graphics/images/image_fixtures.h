@@ -34,7 +34,7 @@ std::vector<uint8_t> TestPattern(int width, int height, int channels, uint32_t s
 
 // Writes a PNG with libpng: pixels in the file's own channel order (RGB,
 // RGBA, grey, grey+alpha, palette index), rows packed.
-struct PngSpec {
+struct PngRecipe {
     int width = 1;
     int height = 1;
     int colorType = 2;  // PNG_COLOR_TYPE_*
@@ -46,7 +46,7 @@ struct PngSpec {
     bool hasKey = false;                // tRNS key colour / grey
     int keyRed = 0, keyGreen = 0, keyBlue = 0, keyGrey = 0;
 };
-std::vector<uint8_t> EncodePng(const PngSpec& spec);
+std::vector<uint8_t> EncodePng(const PngRecipe& recipe);
 
 // ImageMagick's decode of a file: packed blue-green-red rows, and the alpha
 // channel as packed grey (255 opaque). Empty when convert fails.

@@ -14,7 +14,7 @@ class Jpeg : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!imagetest::HaveMagick()) GTEST_SKIP() << "ImageMagick convert is not installed";
-        imagetest::PngSpec source;
+        imagetest::PngRecipe source;
         source.width = 45;
         source.height = 19;
         source.colorType = 2;

@@ -44,29 +44,29 @@ Decoded LoadBoth(const std::string& name) {
     return d;
 }
 
-imagetest::PngSpec SpecFor(int colorType, bool transparency, bool interlaced, int width, int height) {
-    imagetest::PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colorType = colorType;
-    spec.interlaced = interlaced;
+imagetest::PngRecipe RecipeFor(int colorType, bool transparency, bool interlaced, int width, int height) {
+    imagetest::PngRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.colorType = colorType;
+    recipe.interlaced = interlaced;
     int channels = colorType == PNG_COLOR_TYPE_RGB ? 3 : colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
                  : colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
-    spec.pixels = imagetest::TestPattern(width, height, channels, static_cast<uint32_t>(colorType * 7 + 3));
+    recipe.pixels = imagetest::TestPattern(width, height, channels, static_cast<uint32_t>(colorType * 7 + 3));
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
-        spec.palette = imagetest::TestPattern(40, 1, 3, 99);
-        for (auto& index : spec.pixels) index = static_cast<uint8_t>(index % 40);
+        recipe.palette = imagetest::TestPattern(40, 1, 3, 99);
+        for (auto& index : recipe.pixels) index = static_cast<uint8_t>(index % 40);
         // Alphas for only some entries: the others are opaque.
-        if (transparency) spec.paletteAlpha = {0, 128, 255, 7, 200};
+        if (transparency) recipe.paletteAlpha = {0, 128, 255, 7, 200};
     } else if (transparency && colorType != PNG_COLOR_TYPE_GRAY_ALPHA && colorType != PNG_COLOR_TYPE_RGB_ALPHA) {
-        spec.hasKey = true;
+        recipe.hasKey = true;
         // A key that occurs in the pattern (its flat zone).
-        spec.keyGrey = 17;
-        spec.keyRed = 17;
-        spec.keyGreen = 57;
-        spec.keyBlue = 97;
+        recipe.keyGrey = 17;
+        recipe.keyRed = 17;
+        recipe.keyGreen = 57;
+        recipe.keyBlue = 97;
     }
-    return spec;
+    return recipe;
 }
 
 TEST_F(Png, EveryColourTypeMatchesImageMagick) {
@@ -93,7 +93,7 @@ TEST_F(Png, EveryColourTypeMatchesImageMagick) {
         for (bool interlaced : {false, true}) {
             for (auto [w, h] : {std::pair{13, 11}, std::pair{1, 1}, std::pair{3, 9}, std::pair{64, 5}}) {
                 std::string name = "p" + std::to_string(serial++) + ".png";
-                folder.Write(name, imagetest::EncodePng(SpecFor(row.colorType, row.transparency, interlaced, w, h)));
+                folder.Write(name, imagetest::EncodePng(RecipeFor(row.colorType, row.transparency, interlaced, w, h)));
                 std::string label = std::string(row.name) + (interlaced ? " interlaced " : " ") +
                                     std::to_string(w) + "x" + std::to_string(h);
                 Decoded d = LoadBoth(name);
@@ -121,8 +121,8 @@ TEST_F(Png, InterlacedEqualsPlain) {
         for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{5, 3}, std::pair{9, 17}, std::pair{33, 8}}) {
             std::string plain = "a" + std::to_string(serial) + ".png";
             std::string laced = "b" + std::to_string(serial++) + ".png";
-            folder.Write(plain, imagetest::EncodePng(SpecFor(colorType, true, false, w, h)));
-            folder.Write(laced, imagetest::EncodePng(SpecFor(colorType, true, true, w, h)));
+            folder.Write(plain, imagetest::EncodePng(RecipeFor(colorType, true, false, w, h)));
+            folder.Write(laced, imagetest::EncodePng(RecipeFor(colorType, true, true, w, h)));
             Decoded a = LoadBoth(plain), b = LoadBoth(laced);
             ASSERT_TRUE(a.loaded && b.loaded) << colorType << " " << w << "x" << h;
             EXPECT_EQ(a.colour, b.colour) << colorType << " " << w << "x" << h;
@@ -133,14 +133,14 @@ TEST_F(Png, InterlacedEqualsPlain) {
 
 TEST_F(Png, PaletteAlphaCoversOnlyListedEntries) {
     PictureFolder folder;
-    imagetest::PngSpec spec;
-    spec.width = 4;
-    spec.height = 1;
-    spec.colorType = PNG_COLOR_TYPE_PALETTE;
-    spec.palette = {10, 20, 30, 40, 50, 60, 70, 80, 90, 1, 2, 3};
-    spec.paletteAlpha = {0, 100};
-    spec.pixels = {0, 1, 2, 3};
-    folder.Write("pal.png", imagetest::EncodePng(spec));
+    imagetest::PngRecipe recipe;
+    recipe.width = 4;
+    recipe.height = 1;
+    recipe.colorType = PNG_COLOR_TYPE_PALETTE;
+    recipe.palette = {10, 20, 30, 40, 50, 60, 70, 80, 90, 1, 2, 3};
+    recipe.paletteAlpha = {0, 100};
+    recipe.pixels = {0, 1, 2, 3};
+    folder.Write("pal.png", imagetest::EncodePng(recipe));
     Decoded d = LoadBoth("pal.png");
     EXPECT_EQ(d.colour, (std::vector<uint8_t>{30, 20, 10, 60, 50, 40, 90, 80, 70, 3, 2, 1}));
     // 255 - alpha for listed entries, opaque (0) for the rest.
@@ -149,15 +149,15 @@ TEST_F(Png, PaletteAlphaCoversOnlyListedEntries) {
 
 TEST_F(Png, PaletteWithoutTransparencyHasNoAlphaName) {
     PictureFolder folder;
-    folder.Write("face.png", imagetest::EncodePng(SpecFor(PNG_COLOR_TYPE_PALETTE, false, false, 4, 4)));
+    folder.Write("face.png", imagetest::EncodePng(RecipeFor(PNG_COLOR_TYPE_PALETTE, false, false, 4, 4)));
     EXPECT_EQ(PngExists("face_.png"), 0);
     EXPECT_EQ(LoadPng("face_.png"), nullptr);
 }
 
 TEST_F(Png, ExistingUnderscoreFileIsAnOrdinaryPicture) {
     PictureFolder folder;
-    folder.Write("face.png", imagetest::EncodePng(SpecFor(PNG_COLOR_TYPE_RGB_ALPHA, false, false, 8, 8)));
-    folder.Write("face_.png", imagetest::EncodePng(SpecFor(PNG_COLOR_TYPE_RGB, false, false, 3, 2)));
+    folder.Write("face.png", imagetest::EncodePng(RecipeFor(PNG_COLOR_TYPE_RGB_ALPHA, false, false, 8, 8)));
+    folder.Write("face_.png", imagetest::EncodePng(RecipeFor(PNG_COLOR_TYPE_RGB, false, false, 3, 2)));
     TPage* page = LoadPng("face_.png");
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->is8bit, 0);
@@ -231,8 +231,8 @@ TEST_F(Png, PngSuiteCorpus) {
 
 TEST_F(Png, FailuresGiveNoPageAndAResult) {
     PictureFolder folder;
-    std::vector<uint8_t> good = imagetest::EncodePng(SpecFor(PNG_COLOR_TYPE_RGB, false, false, 16, 16));
-    imagetest::PngSpec deep = SpecFor(PNG_COLOR_TYPE_RGB, false, false, 4, 4);
+    std::vector<uint8_t> good = imagetest::EncodePng(RecipeFor(PNG_COLOR_TYPE_RGB, false, false, 16, 16));
+    imagetest::PngRecipe deep = RecipeFor(PNG_COLOR_TYPE_RGB, false, false, 4, 4);
     deep.bitDepth = 16;
     deep.pixels.resize(deep.pixels.size() * 2, 0x55);
     struct Row {
@@ -265,9 +265,9 @@ TEST_F(Png, FailuresGiveNoPageAndAResult) {
 TEST_F(Png, MutatedFilesNeverCrash) {
     PictureFolder folder;
     std::vector<std::vector<uint8_t>> seeds = {
-        imagetest::EncodePng(SpecFor(PNG_COLOR_TYPE_PALETTE, true, true, 9, 7)),
-        imagetest::EncodePng(SpecFor(PNG_COLOR_TYPE_RGB_ALPHA, false, false, 12, 5)),
-        imagetest::EncodePng(SpecFor(PNG_COLOR_TYPE_GRAY, true, true, 6, 6)),
+        imagetest::EncodePng(RecipeFor(PNG_COLOR_TYPE_PALETTE, true, true, 9, 7)),
+        imagetest::EncodePng(RecipeFor(PNG_COLOR_TYPE_RGB_ALPHA, false, false, 12, 5)),
+        imagetest::EncodePng(RecipeFor(PNG_COLOR_TYPE_GRAY, true, true, 6, 6)),
     };
     const std::string text = platform::Utf8ToCp932("PNG エラー");
     int boxes = 0;
