@@ -29,8 +29,8 @@ protected:
         RegisterMahjongWallCommands();
         for (auto [name, size] : mjtest::kVariables) {
             engine::TVariableTable& table = name[0] == '@' ? engine::GlobalVariables : engine::PersistentVariables;
-            engine::TScriptValue& v =
-                table.entries[engine::AppendVariable(table, engine::CalcCrc32(name), name[0] == '@' ? 1 : 0)];
+            int32_t index = engine::AppendVariable(table, engine::CalcCrc32(name), name[0] == '@' ? 1 : 0);
+            engine::TScriptValue& v = table.entries[index];
             if (size > 0) {
                 v.type = engine::kTypeIntArray;
                 v.arr = engine::NewArray(engine::kTypeIntArray, 1, 1, size);
