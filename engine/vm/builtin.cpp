@@ -8,7 +8,9 @@
 #include "engine/vm/engine_commands.h"
 #include "engine/vm/interpreter.h"
 #include "engine/vm/opcodes.h"
+#include "engine/vm/run_modes.h"
 #include "engine/vm/thread.h"
+#include "engine/vm/vm_clock.h"
 #include "engine/vm/vm_messages.h"
 
 namespace engine {
@@ -18,10 +20,12 @@ std::vector<TBuiltinEntry>& Table() {
     static std::vector<TBuiltinEntry> table;  // sorted by id
     static bool seeded = false;
     if (!seeded) {
-        // The machine's own commands come first; any later registration of
-        // the same id replaces them.
+        // The machine's own commands (with the run modes and the clock) come
+        // first; any later registration of the same id replaces them.
         seeded = true;
         RegisterEngineCommands();
+        RegisterRunModeCommands();
+        RegisterVmClockCommands();
     }
     return table;
 }

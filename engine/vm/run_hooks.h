@@ -1,12 +1,16 @@
 // The services the run loop calls in other subsystems. Each is a plain
 // function pointer with a harmless default (no frame due, no message, no
-// request, no input, no skip), so the loop runs threads, sleeps, and returns
-// 5 once no thread is left until the owning subsystem registers its own.
+// request, no input), so the loop runs threads, sleeps, and returns 5 once
+// no thread is left until the owning subsystem registers its own. The run
+// modes and the definition file live in this layer: their hooks default to
+// the real ones (ShouldSkipWait, IsForcedSkip, GetDefInt).
 // Upper layers fill these in at start-up; tests replace them.
 #pragma once
 
 #include <cstdint>
 #include <span>
+
+#include "engine/vm/run_modes.h"
 
 namespace engine {
 
@@ -45,11 +49,5 @@ struct TRunHooks {
 extern TRunHooks RunHooks;
 // Puts every hook back to its default.
 void ResetRunHooks();
-
-// Run-mode flags the line opcode maintains.
-struct TRunModeFlags {
-    int line_read;  // the current line has been shown before
-};
-extern TRunModeFlags RunModeFlags;
 
 }  // namespace engine

@@ -43,11 +43,11 @@ int CmdTimeWait(int32_t, int) {
         const int32_t n = ArgInt(1);
         if (n >= 0) {
             f->wake_time = AsDeadline(tick + static_cast<uint32_t>(n));
-            if (n == 0 && RunHooks.get_def_int("NOUPDATEONWAIT0", 0)) VmClock.burst = 1;
+            if (n == 0 && RunHooks.get_def_int("NOUPDATEONWAIT0", 0)) BeginBurst();
         } else if (n == -2) {
             // The next pass runs as a burst pass.
             f->wake_time = AsDeadline(tick - 10);
-            VmClock.burst = 1;
+            BeginBurst();
         } else {
             f->wake_time = kWaitForEvent;
         }
@@ -58,7 +58,7 @@ int CmdTimeWait(int32_t, int) {
     if (!done && t->id == 0 && RunHooks.should_skip_wait()) done = true;
     if (!done && f->wake_time != kWaitForEvent && DeadlineReached(tick, f->wake_time)) done = true;
     if (!done) return 1;
-    VmClock.burst = 0;
+    EndBurst();
     return Finish(f, 0);
 }
 

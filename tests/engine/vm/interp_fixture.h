@@ -13,6 +13,7 @@
 #include "engine/vm/engine_commands.h"
 #include "engine/vm/interpreter.h"
 #include "engine/vm/object.h"
+#include "engine/vm/read_all.h"
 #include "engine/vm/run_hooks.h"
 #include "engine/vm/vm_clock.h"
 #include "platform/pathmap.h"
@@ -79,6 +80,7 @@ protected:
         engine::RunHooks.sleep_ms = [](uint32_t ms) { FakeNow() += ms; };
         engine::VmClock = {};
         engine::RunModeFlags = {};
+        engine::SetReadAllNames("");  // a test that set it must not make every later line read
         engine::VmState = engine::kVmRunOn;
         engine::RegisterBuiltin(kCaptureId, "capture", engine::TBuiltinKind::kOrdinary, CaptureHandler);
         engine::RegisterBuiltin(kCaptureAllId, "capture_all", engine::TBuiltinKind::kOrdinary,
