@@ -71,6 +71,7 @@ struct Backend {
     uint32_t (*loadCursor)(const std::string& path) = nullptr;
     void (*setCursor)(uint32_t cursor) = nullptr;
     std::optional<Surface> (*readBack)(Window*) = nullptr;
+    void (*setIcon)(Window*, const uint32_t* argb, int width, int height) = nullptr;
 };
 
 namespace core {

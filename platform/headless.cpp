@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 
 #include "platform/clock.h"
 #include "platform/core.h"
+#include "platform/cursor_file.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
@@ -109,7 +111,8 @@ void ScreenSize(int* w, int* h) {
 
 uint32_t LoadCursorFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
-    return f ? g_nextCursor++ : 0;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    return DecodeCursorFile(bytes) ? g_nextCursor++ : 0;
 }
 
 Window* Target(HWND hwnd) { return hwnd ? hwnd : core::FirstTopLevel(); }

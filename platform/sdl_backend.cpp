@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/core.h"
+#include "platform/cursor_file.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/sdl_internal.h"
@@ -387,9 +388,19 @@ void ClipCursorTo(const RECT* rect) {
 void CaptureMouse(bool on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
 
 uint32_t LoadCursorFile(const std::string& path) {
-    SDL_Surface* s = SDL_LoadBMP(path.c_str());
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        uint8_t buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && bytes.size() < (1u << 22)) bytes.insert(bytes.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    auto img = DecodeCursorFile(bytes);
+    if (!img) return 0;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img->argb.data(), img->width, img->height, 32,
+                                                        img->width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return 0;
-    SDL_Cursor* c = SDL_CreateColorCursor(s, 0, 0);
+    SDL_Cursor* c = SDL_CreateColorCursor(s, img->hotX, img->hotY);
     SDL_FreeSurface(s);
     if (!c) return 0;
     uint32_t id = g_nextCursor++;
@@ -400,6 +411,16 @@ uint32_t LoadCursorFile(const std::string& path) {
 void SetCursorImage(uint32_t id) {
     auto it = g_cursors.find(id);
     SDL_SetCursor(it != g_cursors.end() ? it->second : SDL_GetDefaultCursor());
+}
+
+void SetIcon(Window* w, const uint32_t* argb, int width, int height) {
+    SdlWindow* sw = Find(w);
+    if (!sw) return;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32, width * 4,
+                                                        SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return;
+    SDL_SetWindowIcon(sw->window, s);
+    SDL_FreeSurface(s);
 }
 
 std::optional<Surface> ReadBack(Window* w) {
@@ -500,6 +521,7 @@ bool StartSdlBackend() {
     b.loadCursor = LoadCursorFile;
     b.setCursor = SetCursorImage;
     b.readBack = ReadBack;
+    b.setIcon = SetIcon;
     core::SetBackend(b);
     SetClockSource(nullptr, nullptr);
     SDL_Keymod mod = SDL_GetModState();
@@ -573,6 +595,17 @@ uint64_t NativeWindowId(HWND hwnd) {
     if (info.subsystem == SDL_SYSWM_X11) return static_cast<uint64_t>(info.info.x11.window);
 #endif
     return 0;
+}
+
+void ResizeNative(HWND hwnd, int width, int height) {
+    if (sdl::SdlWindow* sw = sdl::Find(hwnd)) SDL_SetWindowSize(sw->window, width, height);
+}
+
+bool NativeSize(HWND hwnd, int* width, int* height) {
+    sdl::SdlWindow* sw = sdl::Find(hwnd);
+    if (!sw) return false;
+    SDL_GetWindowSize(sw->window, width, height);
+    return true;
 }
 
 std::string VideoDriver() {

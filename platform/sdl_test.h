@@ -23,6 +23,10 @@ bool BoxOpen();
 // such as xdotool; 0 when there is none.
 std::string NativeTitle(HWND hwnd);
 uint64_t NativeWindowId(HWND hwnd);
+// Resizes the native window behind the program's back, as a user dragging
+// its frame would; and the native window's size.
+void ResizeNative(HWND hwnd, int width, int height);
+bool NativeSize(HWND hwnd, int* width, int* height);
 // The SDL video driver in use ("dummy", "x11", ...).
 std::string VideoDriver();
 

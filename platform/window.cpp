@@ -3,9 +3,11 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "platform/core.h"
+#include "platform/cursor_file.h"
 #include "platform/message.h"
 #include "platform/paint.h"
 #include "platform/sjis.h"
@@ -93,8 +95,36 @@ void SetCaptionMetrics(int caption, int frame, int menu) {
     g_menuHeight = menu;
 }
 
-void NoteUserPlacement(Window* w, const RECT& outer, bool minimized, bool maximized) {
+void NoteUserPlacement(Window* w, const RECT& wanted, bool minimized, bool maximized) {
     if (!Live(w)) return;
+    RECT outer = wanted;
+    bool corrected = false;
+    if (!minimized && !maximized && !w->minimized && !w->maximized) {
+        // A move or a drag of the frame: the window may limit or veto the
+        // size first, as Windows lets it (minimum tracking size, forced
+        // sizes); the backend then follows what the window decided.
+        if (outer.Width() != w->outer.Width() || outer.Height() != w->outer.Height()) {
+            MINMAXINFO mmi{};
+            SendMessage(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+            if (!Live(w)) return;
+            int cx = std::max(outer.Width(), static_cast<int>(mmi.ptMinTrackSize.x));
+            int cy = std::max(outer.Height(), static_cast<int>(mmi.ptMinTrackSize.y));
+            if (mmi.ptMaxTrackSize.x > 0) cx = std::min(cx, static_cast<int>(mmi.ptMaxTrackSize.x));
+            if (mmi.ptMaxTrackSize.y > 0) cy = std::min(cy, static_cast<int>(mmi.ptMaxTrackSize.y));
+            outer.right = outer.left + cx;
+            outer.bottom = outer.top + cy;
+        }
+        WINDOWPOS changing{w, nullptr, outer.left, outer.top, outer.Width(), outer.Height(), SWP_NOZORDER};
+        SendMessage(w, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&changing));
+        if (!Live(w)) return;
+        if (!(changing.flags & SWP_NOMOVE)) outer = RECT{changing.x, changing.y, changing.x + outer.Width(), changing.y + outer.Height()};
+        else outer = RECT{w->outer.left, w->outer.top, w->outer.left + outer.Width(), w->outer.top + outer.Height()};
+        if (!(changing.flags & SWP_NOSIZE))
+            outer = RECT{outer.left, outer.top, outer.left + std::max(0, changing.cx), outer.top + std::max(0, changing.cy)};
+        else
+            outer = RECT{outer.left, outer.top, outer.left + w->outer.Width(), outer.top + w->outer.Height()};
+        corrected = !(outer == wanted);
+    }
     bool moved = outer.left != w->outer.left || outer.top != w->outer.top;
     bool sized = outer.Width() != w->outer.Width() || outer.Height() != w->outer.Height() ||
                  minimized != w->minimized || maximized != w->maximized;
@@ -104,6 +134,7 @@ void NoteUserPlacement(Window* w, const RECT& outer, bool minimized, bool maximi
     w->outer = outer;
     if (!minimized) ClientFromOuter(w);
     if (!minimized && !maximized) w->normalOuter = outer;
+    if (corrected) Changed(w);
     WINDOWPOS pos{w, nullptr, outer.left, outer.top, outer.Width(), outer.Height(), 0};
     if (!moved) pos.flags |= SWP_NOMOVE;
     if (!sized) pos.flags |= SWP_NOSIZE;
@@ -470,6 +501,23 @@ bool IsWindowEnabled(HWND hwnd) {
 
 void DragAcceptFiles(HWND hwnd, bool accept) {
     if (Window* w = Live(hwnd)) w->acceptFiles = accept;
+}
+
+bool SetWindowIconFromFile(HWND hwnd, const std::string& path) {
+    Window* w = Live(hwnd);
+    if (!w) return false;
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        uint8_t buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && bytes.size() < (1u << 22))
+            bytes.insert(bytes.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    auto img = DecodeCursorFile(bytes);
+    if (!img) return false;
+    if (auto fn = core::CurrentBackend().setIcon) fn(w, img->argb.data(), img->width, img->height);
+    return true;
 }
 
 HWND FindWindowByTitle(std::string_view title) {

@@ -79,6 +79,10 @@ bool EnableWindow(HWND hwnd, bool enable);
 bool IsWindowEnabled(HWND hwnd);
 void DragAcceptFiles(HWND hwnd, bool accept);
 
+// The window's icon from an .ico file (UTF-8 path on disk); false when the
+// file cannot be read.
+bool SetWindowIconFromFile(HWND hwnd, const std::string& path);
+
 // Finds a top-level window by title, without regard to ASCII case.
 HWND FindWindowByTitle(std::string_view title);
 

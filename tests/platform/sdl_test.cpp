@@ -136,6 +136,35 @@ TEST_F(SdlTest, MessageBoxIsAnImGuiModalAnsweredByKeys) {
     ASSERT_TRUE(PumpUntil([&] { return (frame = ReadBackClient(w)).has_value() && CompareWithPattern(*frame).empty(); }));
 }
 
+int LimitsSize(HWND, UINT m, WPARAM, LPARAM lp) {
+    if (m != WM_GETMINMAXINFO) return 0;
+    reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = POINT{300, 200};
+    return 1;
+}
+
+TEST_F(SdlTest, UserResizeKeepsTheSurfaceInStepAndHonoursTheWindowsLimits) {
+    HWND w = MakePatternWindow(0, 0, 320, 240, "resize");
+    engine::PumpMessages();
+    sdltest::ResizeNative(w, 400, 300);
+    RECT c{};
+    ASSERT_TRUE(PumpUntil([&] { return GetClientRect(w, &c) && c.Width() == 400; }));
+    EXPECT_EQ(c.Height(), 300);
+    EXPECT_EQ(GetClientSurface(w)->width, 400);
+    std::optional<Surface> frame;
+    ASSERT_TRUE(PumpUntil([&] { return (frame = ReadBackClient(w)) && frame->width == 400 && CompareWithPattern(*frame).empty(); }));
+    // Too small for the window: its minimum wins and the native window follows.
+    engine::AddMessageHandler(LimitsSize);
+    sdltest::ResizeNative(w, 100, 100);
+    RECT outer{};
+    ASSERT_TRUE(PumpUntil([&] { return GetWindowRect(w, &outer) && outer.Width() == 300; }));
+    EXPECT_EQ(outer.Height(), 200);
+    int nw = 0, nh = 0;
+    ASSERT_TRUE(PumpUntil([&] { return sdltest::NativeSize(w, &nw, &nh) && nw != 100; }));
+    GetClientRect(w, &c);
+    EXPECT_EQ(nw, c.Width());
+    EXPECT_EQ(nh, c.Height());
+}
+
 TEST_F(SdlTest, ClipboardConvertsCp932) {
     if (!SetClipboardText("\x83\x5C\x83\x74\x83\x67")) GTEST_SKIP() << "no clipboard with this driver";
     EXPECT_EQ(GetClipboardText(), "\x83\x5C\x83\x74\x83\x67");
