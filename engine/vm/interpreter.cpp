@@ -117,8 +117,10 @@ int ProcessEndingThreads() {
     return 0;
 }
 
+int g_frame_skip_divisor = -1;  // AGGSKIP, read once on first use
+
 int FrameSkipDivisor() {
-    static int divisor = -1;  // read once, on first use
+    int& divisor = g_frame_skip_divisor;
     if (divisor < 0) {
         const int v = RunHooks.get_def_int("AGGSKIP", 0);
         divisor = v <= 0 ? 0 : std::min(v, 3) + 1;
@@ -241,6 +243,8 @@ void RequestReturnToTitle() {
 }
 
 void MarkLineRead() { RunModeFlags.line_read = 1; }
+
+void ForgetRunLoopSettings() { g_frame_skip_divisor = -1; }
 
 void AbortThreadForBadCode(const char* what) {
     vmexec::Exec x{};

@@ -33,6 +33,9 @@ void EndAllThreads();
 void RequestReturnToTitle();
 // The current line counts as read (after a save is loaded).
 void MarkLineRead();
+// The definition-file values the loop reads once (AGGSKIP) are read again on
+// next use.
+void ForgetRunLoopSettings();
 // 0 when some thread can run now or waits are skipped, else at most 1.
 uint32_t GetIdleSleepTime();
 

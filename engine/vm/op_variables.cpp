@@ -120,6 +120,25 @@ void ExecPushConstant(Exec& x, uint16_t op) {
 }
 
 void ExecLoad(Exec& x) {
+    // Fast path for the commonest load: a plain int or float local slot.
+    if (Have(x, kVariableOperandSize)) {
+        const uint16_t flags = static_cast<uint16_t>(PeekI16(x.ip));
+        const int type = varflags::Type(flags);
+        if ((flags & ~varflags::kTypeMask) == (kScopeLocal << varflags::kScopeShift) && type <= kTypeFloat) {
+            const int64_t index = int64_t{x.frame->base} + PeekI16(x.ip + 6);
+            if (index >= 1 && index < x.frame->sp) {
+                const TScriptValue& e = x.thread->stack[index];
+                if (e.type == type || (type == kTypeFloat && e.type == kTypeInt)) {
+                    TScriptValue r = MakeInt(0, PeekU32(x.ip + 2));
+                    r.type = static_cast<uint16_t>(type);
+                    r.bits = e.bits;
+                    x.ip += kVariableOperandSize;
+                    PushValue(r);
+                    return;
+                }
+            }
+        }
+    }
     VarOperand v;
     if (!ReadVarOperand(x, v)) return;
     if (v.type > kTypeStringArray) return void(AbortBadCode(x, "variable type"));

@@ -16,14 +16,6 @@ void GrowStackFor(TScriptThread* t, int32_t sp) {
     }
 }
 
-void PushValue(const TScriptValue& cell) {
-    TScriptThread* t = VmCurrent.thread;
-    TCallFrame* f = VmCurrent.frame;
-    t->stack[f->sp] = cell;
-    ++f->sp;
-    if (f->sp >= t->stack_capacity - kTableHeadroom) GrowStackFor(t, f->sp);
-}
-
 void PopValue() {
     TCallFrame* f = VmCurrent.frame;
     // Never below the dummy cell at index 0.
@@ -31,12 +23,6 @@ void PopValue() {
     --f->sp;
     ReleaseValue(VmCurrent.thread->stack[f->sp]);
 }
-
-TScriptValue* GetStackTop() {
-    return &VmCurrent.thread->stack[VmCurrent.frame->sp - 1];
-}
-
-void PushInt(int32_t value) { PushValue(MakeInt(value)); }
 
 void PushFloat(uint32_t bits) {
     TScriptValue c = MakeInt(0);

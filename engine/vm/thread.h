@@ -141,12 +141,21 @@ struct TThreadIdCounter {
 TThreadIdCounter GetThreadIdCounter();
 void SetThreadIdCounter(const TThreadIdCounter& counter);
 
+// Grows the thread's stack by the growth rule once `sp` has reached it.
+void GrowStackFor(TScriptThread* thread, int32_t sp);
+
 // The value stack of the current thread's current frame.
 // Copies the cell to index sp and takes over its reference.
-void PushValue(const TScriptValue& cell);
+inline void PushValue(const TScriptValue& cell) {
+    TScriptThread* t = VmCurrent.thread;
+    TCallFrame* f = VmCurrent.frame;
+    t->stack[f->sp] = cell;
+    if (++f->sp >= t->stack_capacity - kTableHeadroom) GrowStackFor(t, f->sp);
+}
 void PopValue();
-TScriptValue* GetStackTop();  // index sp - 1; argument k is k - 1 cells below
-void PushInt(int32_t value);
+// Index sp - 1; argument k is k - 1 cells below.
+inline TScriptValue* GetStackTop() { return &VmCurrent.thread->stack[VmCurrent.frame->sp - 1]; }
+inline void PushInt(int32_t value) { PushValue(MakeInt(value)); }
 void PushFloat(uint32_t bits);
 inline void PushFloat(float value) { PushFloat(FloatToBits(value)); }
 void PushString(const char* text);
@@ -155,7 +164,5 @@ void PushString(std::string_view text);
 // cells top-1 .. base are released and sp := base; otherwise top-2 .. base are
 // released, the cell at top-1 moves to base and sp := base + 1.
 void FinishBuiltinCall(int32_t base, int32_t top, int discard);
-// Grows the thread's stack by the growth rule once `sp` has reached it.
-void GrowStackFor(TScriptThread* thread, int32_t sp);
 
 }  // namespace engine

@@ -75,6 +75,8 @@ protected:
         engine::SetArchiveBaseDirOnDisk(dir.path.string());
         engine::ResetRunHooks();
         engine::ResetEngineCommandHooks();
+        engine::ForgetRunLoopSettings();
+        engine::SetReadAllNames("");
         FakeNow() = 1000;
         engine::SetVmTimeSource([] { return FakeNow(); });
         engine::RunHooks.sleep_ms = [](uint32_t ms) { FakeNow() += ms; };

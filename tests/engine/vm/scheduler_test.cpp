@@ -226,7 +226,6 @@ int g_composed = 0;
 int g_skipping = 0;
 
 TEST_F(Scheduler, FrameSkipDivisorComposesEveryNthFrameWhileSkipping) {
-    // AGGSKIP is read once per run of the program; this test owns that read.
     Start(R"(
         .entry main
         main:
