@@ -34,7 +34,11 @@ int StandardFu(const TMahjongHand& hand, const THandWork& work, TDecomposition& 
     }
 
     if (!hand.is_tumo && w != pair) {
-        bool in_run = std::any_of(d.sets.begin(), d.sets.end(), [&](const auto& s) { return RunHolds(s, w); });
+        // Only a concealed run could have taken the claimed tile instead; a
+        // called run was complete before it (else an unrelated chi of the
+        // same kind would keep a claimed triplet concealed).
+        bool in_run = std::any_of(d.sets.begin(), d.sets.end(),
+                                  [&](const auto& s) { return s.origin % 99 <= 0 && RunHolds(s, w); });
         if (!in_run) {
             // The claimed tile completed this triplet: it scores as called,
             // though it does not open the hand.

@@ -73,6 +73,8 @@ const Row kRows[] = {
     {"a two-pair wait adds 2 fu", "111m 55p 99s 234s 678s +5p", Riichi(), "立直 1", 50, 1, 16, 8, 4},
     {"a claimed tile makes its triplet count as called", "111m222p333s99s55z +5z", {},
      "三暗刻 2, 対々和 2, 白 1", 60, 5, 80, 40, 20},
+    {"a called run of the claimed kind does not keep the triplet concealed", "444m88p88s222z +8p c:678p", {},
+     "南 1", 40, 1, 13, 7, 4},
     {"four concealed triplets by self-draw", "111m222p333s99s55z +5z", Tumo(), "四暗刻 100", 50, 100, 320, 160, 80},
     {"four concealed triplets on a single wait", "111m222p333s555z9s +9s", {}, "四暗刻単騎 200", 60, 200, 640, 320, 160},
     {"the greedy reading and the best decomposition", "111222333444m5m +5m", {}, "四暗刻単騎 200, 四連刻 100", 60, 300, 960, 480, 240},

@@ -239,6 +239,11 @@ bool HasYaku(const TMahjongHand& hand, const char* utf8) {
 }
 
 // Why a case is left out of the comparison, or nullptr to compare it.
+// Departures that change the fu only: the winners and their han still agree.
+bool FuOnly(const char* why) {
+    return why && std::string(why).find(" fu") != std::string::npos;
+}
+
 const char* Departure(const Generated& g) {
     const TMahjongHand& h = g.hand;
     for (const char* local : {"大車輪", "百万石", "四連刻", "三連刻"})
@@ -258,7 +263,7 @@ const char* Departure(const Generated& g) {
         if (n == 1) return "thirteen orphans on a thirteen-sided wait (the library doubles it)";
     }
     if (h.han < 100 && held >= 3) return "a wait on a triplet kind scores 2 fu more";
-    if (h.han < 100 && in_called_run) return "called runs count in the wait test";
+    if (h.han < 100 && in_called_run) return "called runs count in the wait test (fu)";
     if (!h.is_tumo && h.fu == 20) return "an open claimed hand of 2 han or more keeps 20 fu";
     return nullptr;
 }
@@ -283,7 +288,7 @@ TEST(Oracle, RandomHandsAgreeWithAnOutsideScorer) {
     ASSERT_TRUE(RunNode(dir / "score.js", tmp / "in.jsonl", tmp / "out.jsonl"));
     std::ifstream out(tmp / "out.jsonl");
     std::map<std::string, int> left_out;
-    int compared = 0, mismatches = 0;
+    int compared = 0, mismatches = 0, han_compared = 0;
     for (auto& c : cases) {
         std::string line;
         ASSERT_TRUE(std::getline(out, line));
@@ -292,6 +297,11 @@ TEST(Oracle, RandomHandsAgreeWithAnOutsideScorer) {
         int score = EvaluateHand(c.hand);
         if (const char* why = Departure(c)) {
             ++left_out[why];
+            if (FuOnly(why) && score > 0 && r.defen > 0 && r.damanguan == 0) {
+                ++han_compared;
+                EXPECT_EQ(r.fanshu, c.hand.han) << c.oracle_json << "\n  engine: " << mjtest::PrintYaku(c.hand.yaku)
+                                                << "\n  library: " << r.hupai;
+            }
             continue;
         }
         ++compared;
@@ -322,7 +332,8 @@ TEST(Oracle, RandomHandsAgreeWithAnOutsideScorer) {
     }
     std::ostringstream summary;
     for (auto& [why, n] : left_out) summary << "\n  left out (" << why << "): " << n;
-    std::cout << "compared " << compared << " hands" << summary.str() << "\n";
+    std::cout << "compared " << compared << " hands, and the han of " << han_compared
+              << " more whose fu differ by rule" << summary.str() << "\n";
     EXPECT_GT(compared, 3000);
 }
 
