@@ -1,0 +1,32 @@
+#include "save/game_reset.h"
+
+#include "engine/vm/thread.h"
+#include "engine/vm/variables.h"
+#include "graphics/pages/page.h"
+
+namespace save {
+
+namespace {
+void Nothing() {}
+constexpr int kGlobalTableCapacity = 1024;
+bool GlobalsCreated = false;
+}  // namespace
+
+TResetHooks ResetHooks = {Nothing, Nothing};
+
+void ResetGameState() {
+    ResetHooks.before_threads();
+    // Pages that are not kept go with the sprites that showed them.
+    graphics::FreeUnkeptPages();
+    if (!GlobalsCreated) {
+        engine::InitVariableTable(engine::GlobalVariables, kGlobalTableCapacity);
+        GlobalsCreated = true;
+    } else {
+        engine::ClearVariableTable(engine::GlobalVariables);
+    }
+    while (engine::TScriptThread* thread = engine::GetThreadListHead()) engine::DestroyThread(thread);
+    engine::SelectThread(engine::CreateScriptThread(0));
+    ResetHooks.after_threads();
+}
+
+}  // namespace save

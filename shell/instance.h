@@ -1,0 +1,16 @@
+// One running copy per game: a lock named after the window title in the
+// user's runtime folder, held for the whole run.
+#pragma once
+
+#include <string>
+
+namespace shell {
+
+enum class TInstanceLock { kAcquired, kAlreadyRunning, kFailed };
+
+// Takes the lock of the given title (CP932); `folder` overrides the runtime
+// folder (tests).
+TInstanceLock AcquireInstanceLock(const std::string& title, const std::string& folder = "");
+void ReleaseInstanceLock();
+
+}  // namespace shell

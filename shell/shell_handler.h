@@ -1,0 +1,18 @@
+// The shell's own message handler, first in the main window's chain: the
+// close of the window with its question, the forced-exit message and the
+// shell's 100 ms timer.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32_types.h"
+
+namespace shell {
+
+constexpr platform::UINT kForcedExitMessage = 0xA00B;
+constexpr uintptr_t kShellTimerId = 0x10002;
+
+int ShellMessageHandler(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                        platform::LPARAM lParam);
+
+}  // namespace shell

@@ -1,0 +1,400 @@
+#include "shell/winmain.h"
+
+#include <cstdio>
+#include <ctime>
+#include <sys/statvfs.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/config/deffile.h"
+#include "engine/config/registry.h"
+#include "engine/config/settings.h"
+#include "engine/config/settings_globals.h"
+#include "engine/files/archive.h"
+#include "engine/files/crc.h"
+#include "engine/files/ffopen.h"
+#include "engine/files/hdcache.h"
+#include "engine/library/general.h"
+#include "engine/library/random.h"
+#include "engine/system/mainwindow.h"
+#include "engine/system/msgbox.h"
+#include "engine/system/sysinfo.h"
+#include "engine/system/windowutil.h"
+#include "engine/vm/interpreter.h"
+#include "engine/vm/object.h"
+#include "engine/vm/thread.h"
+#include "graphics/images/image_cache.h"
+#include "graphics/pages/page.h"
+#include "platform/message.h"
+#include "platform/message_box.h"
+#include "platform/pathmap.h"
+#include "platform/process.h"
+#include "platform/sjis.h"
+#include "platform/window.h"
+#include "resources/strings.h"
+#include "save/game_reset.h"
+#include "shell/exit_steps.h"
+#include "shell/folders.h"
+#include "shell/instance.h"
+#include "shell/shell_handler.h"
+#include "shell/shell_seams.h"
+#include "shell/shell_state.h"
+
+namespace shell {
+
+using namespace engine;
+
+TShellState Shell;
+
+namespace {
+
+const char* G() { return GetRegGlobalKey(); }
+const char* L() { return GetRegLocalKey(); }
+
+std::string Sjis(const char* utf8) { return platform::Utf8ToCp932(utf8); }
+
+void MountGroup(const char* base, int parameter, bool refreshCache) {
+    for (int n = 12; n >= 0; --n) {
+        std::string name = n ? std::string(base) + std::to_string(n) : std::string(base);
+        if (refreshCache) RefreshArchiveCache(name.c_str());
+        int result = MountArchive(name.c_str(), parameter);
+        if (std::string(base) == "update" || std::string(base) == "fastdata") SetReleaseMode(result);
+    }
+}
+
+void MountReleaseArchives() {
+    SetReleaseMode(-2);
+    MountGroup("update", 0, false);
+    MountGroup("fastdata", 0, false);
+    if (GetReleaseMode() == -2) SetReleaseMode(2);
+}
+
+std::string CurrentFolder() {
+    char buffer[4096];
+    return getcwd(buffer, sizeof buffer) ? buffer : ".";
+}
+
+bool SameDevice(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
+bool IsReadOnlyMedium(const std::string& folder) {
+    struct statvfs st;
+    return statvfs(folder.c_str(), &st) == 0 && (st.f_flag & ST_RDONLY);
+}
+
+// Steps 4 to 7: the save root and the hard-disk cache folder.
+void ChooseSaveRoot() {
+    Shell.save_root.clear();
+    Shell.cache_folder.clear();
+    if (GetReleaseMode() != 1) {
+        auto lines = ReadFastReadLines(1);
+        if (!lines.empty()) {
+            auto folder = platform::Cp932ToUtf8Strict(lines[0]);
+            if (folder && !folder->empty()) {
+                std::string savedata = *folder + (folder->back() == '/' ? "" : "/") + "savedata";
+                CreateSaveFolder(savedata);
+                Shell.save_root = *folder;
+                // Linux form of "another drive that is not a fixed disk": the
+                // game runs from a read-only medium on another device.
+                std::string here = CurrentFolder();
+                if (!SameDevice(here, *folder) && IsReadOnlyMedium(here)) Shell.cache_folder = *folder;
+            }
+        }
+    }
+    if (Shell.save_root.empty()) Shell.save_root = CurrentFolder();
+    if (GetDefInt("SAVETOMYDOC", 0) == 1) {
+        char documents[260];
+        char instfol[260], instto[260];
+        GetDefString("INSTFOL", instfol, sizeof instfol, "SorvekGames");
+        GetDefString("INSTTO", instto, sizeof instto, "SorvekGames");
+        if (GetShellFolderPath(nullptr, kFolderDocuments, documents)) {
+            auto docs = platform::Cp932ToUtf8Strict(documents);
+            auto a = platform::Cp932ToUtf8Strict(instfol);
+            auto b = platform::Cp932ToUtf8Strict(instto);
+            if (docs && a && b && platform::IsPlainFileName(instfol) && platform::IsPlainFileName(instto)) {
+                Shell.save_root = *docs + "/" + *a + "/" + *b;
+                CreateFolderPath(Shell.save_root);
+            }
+        }
+    }
+}
+
+void ReadShellRegistry() {
+    auto clamp = [](int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; };
+    Shell.nanido = clamp(ReadRegInt(G(), L(), "NANIDO", 1), 0, 4);
+    Shell.game_speed = clamp(ReadRegInt(G(), L(), "GameSpeed", 1), 0, 3);
+    Shell.report_no_voice = ReadRegInt(G(), L(), "ReprotNoVoice", 0);
+    Shell.report_no_pic = ReadRegInt(G(), L(), "ReprotNoPic", 0);
+    Shell.log_no_voice = ReadRegInt(G(), L(), "LogNoVoice", 1);
+    Shell.log_no_pic = ReadRegInt(G(), L(), "LogNoPic", 1);
+    Shell.auto_open_error_line = ReadRegInt(G(), L(), "AutoOpenErrorLine", 1);
+    Shell.fast_voice_play = ReadRegInt(G(), L(), "FastVoicePlay", 0);
+    char text[260];
+    ReadRegString(G(), L(), "WatchList", "", text, sizeof text);
+    Shell.watch_list = text;
+    ReadRegString(G(), L(), "Editor", "none", text, sizeof text);
+    Shell.editor = text;
+    // No editor of the known list exists here; the fast-read file's third
+    // line can still name one.
+    if (GetReleaseMode() != 1 && Shell.editor == "none") Shell.editor.clear();
+    Shell.topmost = ReadRegInt(G(), L(), "TOPMOST", 0);
+    Shell.full_sc_freq = ReadRegInt(G(), L(), "FullScFreq", 0);
+    Shell.full_sc_bits = ReadRegInt(G(), L(), "FullScBits", 0);
+    Shell.win_stat = ReadRegInt(G(), L(), "WinStat", 0);
+    WriteRegStringFlush(G(), L(), "WinStat", "0");
+    Shell.win_pos_x = ReadRegInt(G(), L(), "WinPosX", -9999);
+    Shell.win_pos_y = ReadRegInt(G(), L(), "WinPosY", -9999);
+}
+
+void ChooseMenu() {
+    const std::pair<const char*, const char*> menus[] = {
+        {"KIVAMENU", "SORVEK_MAIN_KIVA"},  {"ROSMENU", "SORVEK_MAIN_ROS"},         {"DUVMENU", "SORVEK_MAIN_DUV"},
+        {"QUARTOMENU", "SORVEK_MAIN_QUARTO"}, {"NOCONFIG", "SORVEK_MAIN_NOCONFIG"}, {"USEEXTRASETUP", "SORVEK_MAIN_EXTRAMENU"},
+    };
+    Shell.menu_name = "SORVEK_MAIN";
+    for (const auto& [key, menu] : menus) {
+        if (GetDefInt(key, 0) != 0) {
+            Shell.menu_name = menu;
+            break;
+        }
+    }
+}
+
+// Steps 15 to 19: the window class, the handlers and the main window.
+bool CreateMainWindow() {
+    const int cw = GetClientWidth(), ch = GetClientHeight();
+    platform::WNDCLASS cls;
+    cls.style = platform::CS_HREDRAW | platform::CS_VREDRAW | platform::CS_DBLCLKS;
+    cls.lpfnWndProc = MainWindowProc;
+    cls.className = "SORVEK_EXEC_CLASS";
+    cls.iconName = "SYSTEM_ICON";
+    platform::RegisterClass(cls);
+    ChooseMenu();
+    AddMessageHandler(ShellMessageHandler);
+    ShellServices.register_handlers();
+
+    platform::DWORD style = platform::WS_CAPTION | platform::WS_SYSMENU | platform::WS_MINIMIZEBOX | platform::WS_MAXIMIZEBOX;
+    if (GetDefInt("FREEFIXCLIENTAREA", 0) != 0) style |= platform::WS_THICKFRAME;
+    int screenW = platform::GetSystemMetrics(platform::SM_CXSCREEN);
+    int screenH = platform::GetSystemMetrics(platform::SM_CYSCREEN);
+    ReadShellRegistry();
+    platform::RECT r{0, 0, cw, ch};
+    platform::AdjustWindowRect(&r, style, true);
+    int x = Shell.win_pos_x, y = Shell.win_pos_y;
+    Shell.position_rejected = false;
+    if (x < -4 * cw / 5 || x > screenW - cw / 5) {
+        Shell.position_rejected = true;
+        Shell.win_stat = 0;
+        x = platform::CW_USEDEFAULT;
+    }
+    if (y < 0) y = 0;
+    if (y >= screenH) y = screenH - ch / 3;
+    int outerW = r.right - r.left, outerH = r.bottom - r.top;
+    if (!ShellServices.get_save_screenpos() || x == platform::CW_USEDEFAULT) {
+        x = platform::CW_USEDEFAULT;
+        y = platform::CW_USEDEFAULT;
+    }
+    platform::HWND window = platform::CreateWindowEx(platform::WS_EX_ACCEPTFILES, "SORVEK_EXEC_CLASS", GetTitleBar(), style,
+                                                     x, y, outerW, outerH, nullptr, true);
+    if (!window) return false;
+    SetMainWindow(window);
+    return true;
+}
+
+// Steps 29 and 30, and the start script.
+bool RunStartScript() {
+    Shell.main_page = graphics::CreatePage24(GetClientWidth(), GetClientHeight(), 1);
+    ShellServices.set_front_page(Shell.main_page);
+    ShellServices.reapply_display_mode();
+
+    save::ResetGameState();
+    OpenScriptObject("start");
+    const uint8_t* init = LookupFunctionAddress(CalcCrc32("$init@GLOBAL"), nullptr);
+    if (!init) {
+        ShowErrorBox("%s", Sjis("[start.kvq]に $init@GLOBAL 関数がありません").c_str());
+        return false;
+    }
+    CurrentFrame()->ip = init;
+    ShellServices.set_hook_lock(1);
+    RunInterpreter();
+    ShellServices.make_sprites_permanent();
+    graphics::KeepAllPages();
+    ShellServices.pin_all_hooks();
+    ShellServices.set_hook_lock(0);
+    return true;
+}
+
+// The entry object of a run; false when it has no entry function.
+bool StartEntryObject() {
+    std::string next = GetNextObjectName();
+    std::string name = next.empty() ? "start" : next;
+    TScriptObject* object = OpenScriptObject(name.c_str());
+    ClearNextObjectName();
+    const uint8_t* entry = object ? EntryAddress(*object) : nullptr;
+    if (!entry) {
+        // Never run code from an invalid offset: after the report the run ends.
+        std::string shown = next.empty() ? "start.kvs" : name;
+        ShowErrorBox(Sjis("[%s]実行関数が設定されていません。").c_str(), shown.c_str());
+        return false;
+    }
+    CurrentFrame()->ip = entry;
+    return true;
+}
+
+void RunLoop() {
+    int wanted = Shell.win_stat;
+    bool pending = false;
+    if (GetClientHeight() > platform::GetSystemMetrics(platform::SM_CYSCREEN)) wanted = 1;
+    if (GetDefInt("IGNORESCREENMODE", 0) == 0 && ShellServices.get_save_screenpos()) {
+        ShellServices.set_full_screen(wanted);
+        pending = true;
+    }
+    for (;;) {
+        save::ResetGameState();
+        if (pending) {
+            ShellServices.set_full_screen(wanted);
+            pending = false;
+        }
+        bool loaded = false;
+        if (!StartEntryObject()) return;
+        for (;;) {
+            if (loaded) ShellServices.restore_saved_sound();
+            PushInt(loaded ? ShellServices.get_saved_console_open() : 0);
+            PushString("");
+            PushInt(loaded ? 1 : 0);
+            ShellServices.fire_hook(kStartEventKey, 3);
+            int r = RunInterpreter();
+            ShellServices.release_dirty_grid_of_front_page();
+            ShellServices.set_front_page(Shell.main_page);
+            ShellServices.reapply_display_mode();
+            ShellServices.close_movie();
+            if (r == kVmLoad) {
+                save::ResetGameState();
+                ShellServices.load_save_file();
+                loaded = true;
+                continue;
+            }
+            if (r == kVmStop) break;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+std::string FindGameFolder(const std::vector<std::string>& args) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.rfind("--", 0) == 0 || a.rfind("/DEBUG:", 0) == 0 || a.rfind("/debug:", 0) == 0) continue;
+        return a;
+    }
+    return "";
+}
+
+int WinMain(const std::vector<std::string>& args) {
+    // 1: the random sequence from the time.
+    SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
+    RegisterGeneralLibrary();
+    Shell = TShellState();
+    Shell.dev_mode = false;
+
+    // 2 and 3: the first mounts decide the release mode; the definition file.
+    Shell.definition_file = resources::kStringResource1[0] == ' ' ? "sorvek.env" : resources::kStringResource1;
+    MountReleaseArchives();
+    if (!IsNamedFilePresent(Shell.definition_file.c_str())) {
+        bool moved = !Shell.program_folder.empty() && chdir(Shell.program_folder.c_str()) == 0;
+        if (moved) {
+            SetArchiveBaseDirOnDisk(CurrentFolder());
+            MountReleaseArchives();
+        }
+        if (!moved || !IsNamedFilePresent(Shell.definition_file.c_str())) {
+            ShowErrorBox("%s", Sjis("起動に必要なファイルが不足しています。\nインストールの異常終了、起動するフォルダ異常、等を確認してください。\nショートカットからの起動は作業フォルダの設定をご確認ください。").c_str());
+            return -1;
+        }
+    }
+    ReadDefFile(Shell.definition_file.c_str());
+    Shell.dev_mode = GetReleaseMode() != 1;
+
+    // 4 to 7.
+    ChooseSaveRoot();
+    if (!Shell.cache_folder.empty()) SetArchiveBaseDirOnDisk(Shell.cache_folder);
+    else SetArchiveBaseDirOnDisk(CurrentFolder());
+    ShellServices.set_save_root(Shell.save_root.c_str());
+
+    // 8: no other program's windows are reachable from here to be notified.
+    // 9: one copy per title.
+    switch (AcquireInstanceLock(GetTitleBar())) {
+    case TInstanceLock::kAcquired:
+        break;
+    case TInstanceLock::kAlreadyRunning:
+        platform::MessageBox(nullptr, Sjis("既に起動中です"), GetTitleBar(), platform::MB_OK | platform::MB_ICONHAND);
+        return 0;
+    case TInstanceLock::kFailed:
+        ShowErrorBox("%s", "The single-instance lock could not be taken.");
+        return -1;
+    }
+
+    // 10: the crash marker of the last run.
+    if (Shell.dev_mode && ReadRegInt(G(), L(), "AbnormalTerminateFlg", 0) != 0) {
+        int answer = platform::MessageBox(
+            nullptr,
+            Sjis("前回のプログラム実行時に異常終了が確認されました。\n繰り返し異常終了が確認される場合はＨＤＤキャッシュの破損が考えられます。\n\nＨＤＤキャッシュを破棄しますか？（推奨）\n"),
+            Sjis("異常終了の検出"), platform::MB_YESNO | platform::MB_ICONEXCLAMATION);
+        if (answer == platform::IDYES) Shell.discard_cache = true;
+    }
+    WriteRegStringFlush(G(), L(), "AbnormalTerminateFlg", "1");
+
+    // 11: the machine-wide MCI values, kept for the next start.
+    SwapMciExtensions();
+    for (const char* name : {"mpg", "mpeg"}) {
+        char value[512];
+        ReadRegValueAt(RegRoot::LocalMachine, kMciExtensionsPath, name, "", value, sizeof value);
+        WriteRegString(G(), L(), name, value);
+        WriteRegValueAt(RegRoot::LocalMachine, kMciExtensionsPath, name, "MPEGVideo", false);
+    }
+
+    // 12 and 13: the remaining mounts.
+    if (Shell.dev_mode) ShowStartupDialog(nullptr, "NAMECACHE");
+    MountGroup("scenario", 0, false);
+    MountGroup("data", 0, true);
+    MountGroup("slowdata", 0, true);
+    MountGroup("stream", 1, true);
+    MountGroup("voice", 1, true);
+    CloseStartupDialog();
+
+    // 14 to 26: window, handlers, hooks, timer.
+    if (!CreateMainWindow()) {
+        ShowErrorBox("%s", "The main window could not be created.");
+        return -1;
+    }
+    ShellServices.build_glyph_caches();
+    ShellServices.init_sound();
+    ShellServices.connect_debugger("");
+    platform::ShowWindow(GetMainWindow(), platform::SW_SHOW);
+    ShellServices.refresh_menu();
+    SetLeaveFullScreenHook([] { ShellServices.set_full_screen(0); });
+    SetExitHook(ExitOnFatalError);
+    DisableIme();
+    platform::UpdateWindow(GetMainWindow());
+    platform::SetTimer(GetMainWindow(), kShellTimerId, 100);
+
+    // 27: the editor from the fast-read file's third line.
+    if (Shell.dev_mode && Shell.editor.empty()) {
+        auto lines = ReadFastReadLines(3);
+        if (lines.size() >= 3) Shell.editor = lines[2];
+    }
+
+    // 28: user settings and the image cache budget.
+    ShellServices.load_user_settings();
+    graphics::SetImageCacheBudget(graphics::ImageCacheBudgetFor(GetAvailPhysMemory()));
+
+    // 29 to 31, the run loop and the exit steps.
+    if (RunStartScript()) RunLoop();
+    RunExitSteps();
+    PumpMessages();
+    return 0;
+}
+
+}  // namespace shell
