@@ -29,7 +29,7 @@ function(sorvek_test_suite name folder)
   # discovery passes a list-valued ENVIRONMENT property on as its first entry
   # only.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "/usr/bin/env;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;SORVEK_PLATFORM=headless;SORVEK_SHARED=${PROJECT_SOURCE_DIR}/../shared;SORVEK_SOURCE=${PROJECT_SOURCE_DIR}")
+    "/usr/bin/env;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;SORVEK_PLATFORM=headless;SORVEK_SHARED=${PROJECT_SOURCE_DIR}/../shared;SORVEK_SOURCE=${PROJECT_SOURCE_DIR};SORVEK_BUILD=${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
 endfunction()

@@ -20,8 +20,10 @@
 #include "engine/system/msgbox.h"
 #include "engine/system/sysinfo.h"
 #include "engine/system/windowutil.h"
+#include "engine/vm/engine_commands.h"
 #include "engine/vm/interpreter.h"
 #include "engine/vm/object.h"
+#include "engine/vm/run_hooks.h"
 #include "engine/vm/thread.h"
 #include "graphics/images/image_cache.h"
 #include "graphics/pages/page.h"
@@ -297,11 +299,19 @@ int WinMain(const std::vector<std::string>& args) {
     // 1: the random sequence from the time.
     SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
     RegisterGeneralLibrary();
+    RunHooks.pump_messages = [] { PumpMessages(); };
+    EngineCommandHooks.system_end = [] {
+        SaveShellState();
+        ShutDownShell();
+        platform::PostQuitMessage(0);
+        platform::ExitProcess(0);
+    };
     Shell = TShellState();
     Shell.dev_mode = false;
 
     // 2 and 3: the first mounts decide the release mode; the definition file.
     Shell.definition_file = resources::kStringResource1[0] == ' ' ? "sorvek.env" : resources::kStringResource1;
+    SetArchiveBaseDirOnDisk(CurrentFolder());
     MountReleaseArchives();
     if (!IsNamedFilePresent(Shell.definition_file.c_str())) {
         bool moved = !Shell.program_folder.empty() && chdir(Shell.program_folder.c_str()) == 0;

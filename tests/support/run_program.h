@@ -1,0 +1,23 @@
+// Runs a program of the build as a child process (argument list, no shell)
+// and collects what it printed.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+struct ProgramResult {
+    int exit_code = -1000;  // -1000 when it did not end by itself in time
+    std::string output;     // stdout and stderr together
+};
+
+ProgramResult RunProgram(const std::vector<std::string>& args,
+                         const std::vector<std::pair<std::string, std::string>>& env, const std::string& folder,
+                         int timeout_ms);
+
+// The build folder (SORVEK_BUILD, set by CTest).
+std::string BuildFolder();
+
+}  // namespace testsupport
