@@ -53,23 +53,24 @@ void GrpCopyThroughAlpha(const TPage* sp, const TRect& sr, TPage* dp, const TRec
     const TPage* sa = rows::UsableAlpha(sp);
     if (!sa || !rows::MakePlan(sp, sr, dp, dr, &p) || dp->is8bit) return;
     if (level < 255) {
-        // Per alpha value, the weights of destination and source: at 255 or
-        // more the destination stays, at 2 or less the source is taken, else
-        // s and 257 - s. Both extremes are exact in the one formula.
-        uint16_t td[256], ts[256];
+        // Per alpha value, the source's weight less one (the destination's
+        // is 256 minus it): s = alpha + level + 1 at 255 or more keeps the
+        // destination, at 2 or less takes the source, else weighs the
+        // destination s and the source 257 - s.
+        uint8_t weights[256];
         for (int a = 0; a < 256; ++a) {
             int64_t w = a + int64_t{level} + 1;
-            if (w >= 255) td[a] = 256, ts[a] = 0;
-            else if (w <= 2) td[a] = 0, ts[a] = 256;
-            else td[a] = static_cast<uint16_t>(w), ts[a] = static_cast<uint16_t>(257 - w);
+            weights[a] = static_cast<uint8_t>(w >= 255 ? 0 : w <= 2 ? 255 : 256 - w);
         }
+        uint32_t table3[256];
+        rows::MakeSpreadTable(weights, table3);
         const int sbpp = sp->BytesPerPixel();
         const size_t n = static_cast<size_t>(p.s.w) * 3;
-        std::vector<uint16_t> kd(n), ks(n);
+        std::vector<uint8_t> wrow(n + 1);
         std::vector<uint8_t> colours(sbpp == 1 ? n : 0);
         const RgbQuad* pal = sp->palette;
         rows::ForEachRow(p, sp, sbpp, dp, 3, [&](int i, const uint8_t* s, uint8_t* d) {
-            rows::SpreadWeights(sa->Row(p.s.y + i) + p.s.x, p.s.w, td, ts, kd.data(), ks.data());
+            rows::SpreadWeights(sa->Row(p.s.y + i) + p.s.x, p.s.w, table3, wrow.data());
             if (sbpp == 1) {
                 for (int x = 0; x < p.s.w; ++x) {
                     const RgbQuad& q = pal[s[x]];
@@ -77,7 +78,7 @@ void GrpCopyThroughAlpha(const TPage* sp, const TRect& sr, TPage* dp, const TRec
                 }
                 s = colours.data();
             }
-            rows::WeightedRow(d, s, kd.data(), ks.data(), n);
+            rows::WeightedRow(d, s, wrow.data(), n);
         });
     }
     if (TPage* da = rows::UsableAlpha(dp)) {

@@ -58,21 +58,20 @@ void GrpFillMasked(const TPage* mask, const TRect& mr, TPage* dp, const TRect& d
     if (!mask || !dp || !mask->is8bit || dp->is8bit || !rows::MakePlan(mask, mr, dp, dr, &p)) return;
     uint8_t c[3];
     rows::ColourBytes(colour, c);
-    // Per mask byte, the weights of pixel and colour: 254 and up keeps the
-    // pixel, 1 and below paints the colour, else b + 1 and 256 - b.
-    uint16_t td[256], ts[256];
-    for (int b = 0; b < 256; ++b) {
-        if (b >= 254) td[b] = 256, ts[b] = 0;
-        else if (b <= 1) td[b] = 0, ts[b] = 256;
-        else td[b] = static_cast<uint16_t>(b + 1), ts[b] = static_cast<uint16_t>(256 - b);
-    }
+    // Per mask byte, the colour's weight less one (the pixel's is 256 minus
+    // it): 254 and up keeps the pixel, 1 and below paints the colour, else
+    // the pixel weighs b + 1 and the colour 256 - b.
+    uint8_t weights[256];
+    for (int b = 0; b < 256; ++b) weights[b] = static_cast<uint8_t>(b >= 254 ? 0 : b <= 1 ? 255 : 255 - b);
+    uint32_t table3[256];
+    rows::MakeSpreadTable(weights, table3);
     const size_t n = static_cast<size_t>(p.s.w) * 3;
-    std::vector<uint16_t> kd(n), ks(n);
+    std::vector<uint8_t> wrow(n + 1);
     std::vector<uint8_t> ink(n);
     for (size_t i = 0; i < n; ++i) ink[i] = c[i % 3];
     rows::ForEachRow(p, mask, 1, dp, 3, [&](int, const uint8_t* m, uint8_t* d) {
-        rows::SpreadWeights(m, p.s.w, td, ts, kd.data(), ks.data());
-        rows::WeightedRow(d, ink.data(), kd.data(), ks.data(), n);
+        rows::SpreadWeights(m, p.s.w, table3, wrow.data());
+        rows::WeightedRow(d, ink.data(), wrow.data(), n);
     });
     if (TPage* da = rows::UsableAlpha(dp)) {
         // Ink makes the destination opaque where it covers it.

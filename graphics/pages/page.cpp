@@ -116,9 +116,12 @@ int FreePage(TPage* page, int force) {
 }
 
 void FreeUnkeptPages() {
+    // The page on screen stays even when a script made it unkept: the window
+    // must always have its page.
+    const TPage* front = GetFrontPage();
     for (TPage* p = PageList; p;) {
         TPage* next = p->next;
-        if (!p->keep) {
+        if (!p->keep && p != front) {
             // Freeing p may clear links in other pages but never unlinks them.
             FreePage(p, 0);
         }

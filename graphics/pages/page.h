@@ -103,6 +103,7 @@ TPage* CreatePage8Raw(int width, int height, int keep);
 // unlinked and freed, 0. Its alpha page is not freed, but every page that
 // used the freed page as its alpha page drops the link.
 int FreePage(TPage* page, int force);
+// Frees every unkept page except the one on screen.
 void FreeUnkeptPages();
 void KeepAllPages();
 // An explicit exit step: drops the front page, then frees every page.

@@ -98,40 +98,40 @@ inline void ByteRow(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n
     }
 }
 
-// d[i] = (kd[i] d[i] + ks[i] s[i]) >> 8 over n bytes, with per-byte weights
-// whose sum is at most 257 (so every sum fits 16 bits). Keeping a byte is
-// kd = 256, ks = 0 or 1; taking the source is kd = 0, ks = 256.
-inline void WeightedRow(uint8_t* __restrict d, const uint8_t* __restrict s, const uint16_t* __restrict kd,
-                        const uint16_t* __restrict ks, size_t n) {
+// d[i] = ((256 - w[i]) d[i] + (w[i] + 1) s[i]) >> 8 over n bytes: a blend
+// whose two weights add up to 257, so one byte w per channel carries it and
+// every sum fits 16 bits. w = 0 keeps d exactly, w = 255 takes s exactly.
+inline void WeightedRow(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict w, size_t n) {
     size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128(), c256 = _mm_set1_epi16(256), one = _mm_set1_epi16(1);
+    auto half = [&](__m128i dv, __m128i sv, __m128i wv) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dv, _mm_sub_epi16(c256, wv)),
+                                            _mm_mullo_epi16(sv, _mm_add_epi16(wv, one))),
+                              8);
+    };
     for (; i + 16 <= n; i += 16) {
         __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
         __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        __m128i kd0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kd + i));
-        __m128i kd1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kd + i + 8));
-        __m128i ks0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ks + i));
-        __m128i ks1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ks + i + 8));
-        __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), kd0),
-                                   _mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), ks0));
-        __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), kd1),
-                                   _mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), ks1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
-                         _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+        __m128i wv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i));
+        __m128i lo = half(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(wv, zero));
+        __m128i hi = half(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(wv, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
     }
 #endif
-    for (; i < n; ++i) d[i] = static_cast<uint8_t>((kd[i] * d[i] + ks[i] * s[i]) >> 8);
+    for (; i < n; ++i) d[i] = static_cast<uint8_t>(((256 - w[i]) * d[i] + (w[i] + 1) * s[i]) >> 8);
 }
 
-// Spreads per-pixel weights from two 256-entry tables (indexed by the
-// pixel's alpha or mask byte) over the three bytes of each pixel.
-inline void SpreadWeights(const uint8_t* key, int w, const uint16_t* td, const uint16_t* ts, uint16_t* kd, uint16_t* ks) {
-    for (int x = 0; x < w; ++x) {
-        uint16_t a = td[key[x]], b = ts[key[x]];
-        kd[3 * x] = kd[3 * x + 1] = kd[3 * x + 2] = a;
-        ks[3 * x] = ks[3 * x + 1] = ks[3 * x + 2] = b;
-    }
+// The weight byte of each pixel (from a 256-entry table indexed by its alpha
+// or mask byte) repeated over its three bytes. out needs one spare byte: each
+// pixel is written as four bytes and the next pixel overwrites the fourth.
+inline void SpreadWeights(const uint8_t* key, int w, const uint32_t* table3, uint8_t* out) {
+    for (int x = 0; x < w; ++x) std::memcpy(out + 3 * x, &table3[key[x]], 4);
+}
+
+// table3 entries from a byte table: the byte in the low three bytes.
+inline void MakeSpreadTable(const uint8_t* weights, uint32_t* table3) {
+    for (int i = 0; i < 256; ++i) table3[i] = weights[i] * 0x010101u;
 }
 
 // Colour channels of a script colour 0x00BBGGRR in pixel byte order.

@@ -116,6 +116,14 @@ TEST_F(PageTest, KeepAllPagesSurvivesReset) {
     EXPECT_EQ(IsNotPage(later_id), 1);
 }
 
+TEST_F(PageTest, ResetPassesOverTheFrontPage) {
+    TPage* shown = CreatePage24(4, 4, 0);
+    SetFrontPage(shown);
+    FreeUnkeptPages();
+    EXPECT_TRUE(IsLivePage(shown));
+    EXPECT_EQ(GetFrontPage(), shown);
+}
+
 TEST_F(PageTest, FreeingAnAlphaPageDetachesIt) {
     TPage* pic = CreatePage24(3, 3, 0);
     TPage* alpha = CreatePage8(3, 3, 0);
