@@ -15,6 +15,7 @@
 #include "platform/headless.h"
 #include "platform/sjis.h"
 #include "tests/support/headless_fixture.h"
+#include "tests/support/script_errors.h"
 #include "tests/support/test_support.h"
 #include "tools/kvoasm/kvoasm.h"
 
@@ -78,6 +79,7 @@ TEST(ObjectName, Normalisation) {
 }
 
 TEST(ObjectName, TooLongIsReportedAndCutAtACharacter) {
+  testsupport::ScriptErrorsToStderr script_errors;
   std::string name(122, 'a');
   EXPECT_EQ(NormalizeObjectName(name), std::string(122, 'A') + ".KVO");  // 126
   name += "b";
@@ -324,6 +326,7 @@ class CurrentFrameTest : public ::testing::Test {
     return AddScriptObjectFromBytes(name, r.bytes);
   }
   TScriptThread* thread_ = nullptr;
+  testsupport::ScriptErrorsToStderr script_errors_;
 };
 
 TEST_F(CurrentFrameTest, StartPointsTheFrameAtTheEntry) {

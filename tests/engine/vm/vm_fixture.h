@@ -7,6 +7,7 @@
 #include "engine/vm/thread.h"
 #include "engine/vm/value.h"
 #include "engine/vm/variables.h"
+#include "tests/support/script_errors.h"
 
 namespace vmtest {
 
@@ -31,6 +32,7 @@ protected:
     }
     int32_t Sp() const { return engine::CurrentFrame()->sp; }
     engine::TScriptThread* thread = nullptr;
+    testsupport::ScriptErrorsToStderr script_errors_;
 };
 
 }  // namespace vmtest
