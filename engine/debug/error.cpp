@@ -10,6 +10,7 @@
 #include "engine/vm/object.h"
 #include "engine/vm/run_hooks.h"
 #include "engine/vm/thread.h"
+#include "platform/message.h"
 
 namespace engine {
 
@@ -66,8 +67,14 @@ void JumpToSource(const TScriptObject* current) {
 
 // Steps shared by both entry points; answers the finished text.
 std::string Prepare(const char* format, va_list args, bool jump) {
+    std::string message = FormatMessage(format, args);
+    // The script machine belongs to the main thread; a report from another
+    // thread names no script position.
+    if (!platform::IsMainThread()) {
+        CutAtCharacter(message, kReportTextLimit);
+        return message;
+    }
     RunHooks.update_watch();
-    const std::string message = FormatMessage(format, args);
     if (jump && CurrentThread() && CurrentFrame()) {
         if (const TScriptObject* current = FindObjectByAddress(CurrentFrame()->ip)) JumpToSource(current);
     }
@@ -106,7 +113,7 @@ void ReportScriptError(const char* format, ...) {
     va_start(args, format);
     const std::string text = Prepare(format, args, true);
     va_end(args);
-    ErrorReportHooks.end_run_modes();
+    if (platform::IsMainThread()) ErrorReportHooks.end_run_modes();
     WriteDebugLog(text);
     // The box leaves full screen itself before it shows.
     ErrorReportHooks.show_error_box(text.c_str());

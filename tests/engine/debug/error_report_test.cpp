@@ -2,6 +2,7 @@
 // Retry/Cancel box, driven by assembled scripts failing at several depths.
 #include <ctime>
 #include <regex>
+#include <thread>
 
 #include "debug_fixture.h"
 #include "engine/config/settings_globals.h"
@@ -242,6 +243,43 @@ TEST_F(ErrorReport, CancelEndsTheProgram) {
             Turn();
         },
         ::testing::ExitedWithCode(255), "");
+}
+
+}  // namespace
+
+namespace {
+
+std::string& OpenedDocument() {
+    static std::string path;
+    return path;
+}
+int& LeaveFullScreenCalls() {
+    static int n = 0;
+    return n;
+}
+
+TEST_F(ErrorReport, OpenDebugLogLeavesFullScreenAndOpensTheLogUnderTheSaveRoot) {
+    OpenedDocument().clear();
+    LeaveFullScreenCalls() = 0;
+    SetLeaveFullScreenHook([] { ++LeaveFullScreenCalls(); });
+    SetOpenDocumentHook([](const std::string& path) { OpenedDocument() = path; });
+    OpenDebugLog();
+    SetOpenDocumentHook(nullptr);
+    EXPECT_EQ(LeaveFullScreenCalls(), 1);
+    EXPECT_EQ(std::filesystem::path(OpenedDocument()), save_root / "debugout.log");
+}
+
+// A report from another thread names no script position and is shown by
+// the main thread.
+TEST_F(ErrorReport, ReportFromAnotherThreadIsBareAndShownOnTheMainThread) {
+    LoadChain(0, Asm("builtin.pop capture 0"));
+    Turn();
+    std::thread worker([] { ReportScriptError("t_worker : %d", 4); });
+    worker.join();
+    hl::ExpectBox({"t_worker : 4", "", 0x40015, platform::IDRETRY});
+    PumpMessages();
+    EXPECT_EQ(debugtest::WithoutStamps(Log()), "t_worker : 4\n");
+    EXPECT_EQ(EndRunModeCalls(), 0);
 }
 
 }  // namespace
