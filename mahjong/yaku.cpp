@@ -239,7 +239,6 @@ void CheckDora(YakuContext& y) {
 }
 
 void CheckStandardOrdinary(YakuContext& y) {
-    const auto& d = y.d;
     bool open = y.Open();
     CheckRiichi(y);
     CheckPinfu(y);
@@ -284,7 +283,6 @@ void CheckStandardOrdinary(YakuContext& y) {
     if (y.hand.is_tumo && y.hand.after_kan) y.Add(kRinshan, 1);
     if (y.hand.is_tumo && !open) y.Add(kTsumo, 1);
     CheckValueHonours(y);
-    (void)d;
     CheckDora(y);
 }
 
