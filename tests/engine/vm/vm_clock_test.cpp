@@ -306,4 +306,53 @@ TEST_F(VmClockTest, TimeWaitMinusTwoRunsTheNextPassAsABurst) {
     }
 }
 
+int g_decides = 0;
+
+TEST_F(VmClockTest, ABurstWhoseWaitWasLeftEndsAfterHalfASecondOfRealTime) {
+    // A decide handler jumps away from time_wait(-2), so no finishing wait
+    // ends the burst; the script then works 100 ms per pass.
+    RegisterBuiltin(0x7e570044, "t_yield", TBuiltinKind::kWaiting, [](int32_t, int) {
+        TCallFrame* f = CurrentFrame();
+        if (f->wake_time == 0) {
+            f->wake_time = 1;
+            return 1;
+        }
+        f->wake_time = 0;
+        PushInt(0);
+        return 0;
+    });
+    RegisterBuiltin(0x7e570045, "t_burst", TBuiltinKind::kOrdinary, [](int32_t, int) {
+        PushInt(VmClock.burst);
+        return 0;
+    });
+    g_decides = 0;
+    RunHooks.take_input_trigger = [](int input) -> uint32_t { return input == 130 && g_decides++ == 0 ? 1u : 0u; };
+    StartAt(2000);
+    // A long hold first: the clock lags real time by a second.
+    VmClock.offset = -1000;
+    LatchVmTick();
+    Start(R"(
+        .entry main
+        main:
+        on.decide h
+        push.i -2
+        builtin.pop time_wait 1
+        ret
+        h:
+        push.i 100
+        builtin.pop 0x7e570042 1
+        builtin.pop 0x7e570044 0
+        builtin 0x7e570045 0
+        jt h
+        builtin 0x7e570041 0
+        builtin 0x7e570040 0
+        builtin.pop capture_all 2
+        ret
+    )");
+    EXPECT_EQ(RunInterpreter(), kVmStop);
+    thread = nullptr;
+    // The pass that ends the burst still runs at the frozen tick.
+    EXPECT_EQ(Ints(), (std::vector<int32_t>{1000, 2600}));
+}
+
 }  // namespace
