@@ -10,6 +10,8 @@
 #include "engine/config/registry.h"
 #include "engine/config/settings.h"
 #include "engine/config/settings_globals.h"
+#include "engine/debug/box_commands.h"
+#include "engine/debug/save_path.h"
 #include "engine/files/archive.h"
 #include "engine/files/crc.h"
 #include "engine/files/ffopen.h"
@@ -27,6 +29,11 @@
 #include "engine/vm/thread.h"
 #include "graphics/images/image_cache.h"
 #include "graphics/pages/page.h"
+#include "engine/vm/run_modes.h"
+#include "graphics/screen/screen_commands.h"
+#include "graphics/screen/present.h"
+#include "graphics/screen/dirty.h"
+#include "mahjong/commands.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/pathmap.h"
@@ -284,6 +291,28 @@ void RunLoop() {
     }
 }
 
+// The parts of the program that are built replace the shell's defaults.
+void InstallBuiltServices() {
+    ShellServices.set_front_page = [](void* page) { graphics::SetFrontPage(static_cast<graphics::TPage*>(page)); };
+    ShellServices.is_forced_skip = IsForcedSkip;
+    ShellServices.release_dirty_grid_of_front_page = [] {
+        graphics::TDirtyGrid* grid = graphics::FindDirtyGrid(graphics::GetFrontPage());
+        if (grid && !grid->keep) graphics::RemoveDirtyGridUser(grid->page);
+    };
+    RunHooks.allow_frame = graphics::AllowFrame;
+    RunHooks.compose_frame = graphics::ComposeFrame;
+    graphics::RegisterScreenCommands();
+    mahjong::RegisterMahjongWallCommands();
+    RegisterMessageBoxCommands();
+    ShellServices.set_save_root = [](const char* folder) {
+        // The root is an on-disk path; the engine keeps game paths in CP932,
+        // with a leading "/" for an absolute on-disk path.
+        auto cp932 = platform::Utf8ToCp932Strict(folder);
+        if (cp932) SetSaveRoot(*cp932);
+        else ShowErrorBox("The save folder %s cannot be named in the game's code page.", folder);
+    };
+}
+
 }  // namespace
 
 std::string FindGameFolder(const std::vector<std::string>& args) {
@@ -300,6 +329,7 @@ int WinMain(const std::vector<std::string>& args) {
     SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
     RegisterGeneralLibrary();
     RunHooks.pump_messages = [] { PumpMessages(); };
+    InstallBuiltServices();
     EngineCommandHooks.system_end = [] {
         SaveShellState();
         ShutDownShell();
