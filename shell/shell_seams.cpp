@@ -1,5 +1,7 @@
 #include "shell/shell_seams.h"
 
+#include "engine/debug/save_path.h"
+
 namespace shell {
 
 namespace {
@@ -10,6 +12,7 @@ void NothingPtr(void*) {}
 void NothingText(const char*) {}
 int Zero() { return 0; }
 int One() { return 1; }
+void SetSaveRoot(const char* folder) { engine::SetSaveRoot(folder ? folder : ""); }
 
 // Without the event layer an event is dropped: its arguments still leave
 // the stack by the caller's own cleanup.
@@ -21,7 +24,7 @@ constexpr TShellServices kDefaults = {
     NothingPtr, Nothing, NothingInt, Zero, NothingInt, Nothing,
     Zero,
     Nothing, One, Nothing, Nothing, NothingText, Nothing, Nothing, Nothing,
-    NothingInt, NothingText,
+    NothingInt, SetSaveRoot,
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/files/crc.h"
 #include "engine/files/ffopen.h"
 #include "engine/files/hdcache.h"
+#include "engine/debug/box_commands.h"
 #include "engine/library/general.h"
 #include "engine/library/random.h"
 #include "engine/system/mainwindow.h"
@@ -328,6 +329,7 @@ int WinMain(const std::vector<std::string>& args) {
     // 1: the random sequence from the time.
     SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
     RegisterGeneralLibrary();
+    RegisterMessageBoxCommands();
     RunHooks.pump_messages = [] { PumpMessages(); };
     InstallBuiltServices();
     EngineCommandHooks.system_end = [] {

@@ -10,7 +10,6 @@
 #include "engine/system/mainwindow.h"
 #include "engine/vm/object.h"
 #include "engine/vm/thread.h"
-#include "platform/pathmap.h"
 #include "platform/sjis.h"
 
 namespace engine {
@@ -63,7 +62,7 @@ void CutAtCharacter(std::string& text, size_t limit) {
 }
 
 std::string DebugLogDiskPath() {
-    return platform::MapPathForCreate(MakeSavePath("debugout.log")).value_or(std::string());
+    return SavePathOnDisk("debugout.log").value_or(std::string());
 }
 
 void WriteDebugLog(std::string_view text) {

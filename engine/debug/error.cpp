@@ -9,6 +9,7 @@
 #include "engine/system/msgbox.h"
 #include "engine/vm/object.h"
 #include "engine/vm/run_hooks.h"
+#include "engine/vm/run_modes.h"
 #include "engine/vm/thread.h"
 #include "platform/message.h"
 
@@ -20,7 +21,7 @@ void ShowBox(const char* text) { ShowRetryCancelBox("%s", text); }
 
 constexpr TErrorReportHooks kDefaults = {
     [](const TScriptObject*, int) {},
-    [] {},
+    [] { SetRunMode(0); },
     ShowBox,
 };
 

@@ -27,12 +27,12 @@ void LogScriptError(const char* format, ...) SORVEK_SCRIPT_ERROR_FORMAT;
 // is. Cut at a whole character to the debug text limit.
 std::string PrefixCallChain(const std::string& message);
 
-// The services the error path calls in other subsystems; the defaults do
-// nothing but show the box.
+// The services the error path calls in other subsystems. Defaults: no
+// editor, the run-mode switch, the Retry/Cancel box.
 struct TErrorReportHooks {
     // Development tools: open the object's source at the line in the editor.
     void (*open_editor_at_line)(const TScriptObject* object, int line);
-    // Run modes: end skip and auto (the run-mode switch with 0).
+    // End skip and auto (SetRunMode(0)).
     void (*end_run_modes)();
     // The Retry/Cancel box with the finished text; returns on Retry.
     void (*show_error_box)(const char* text);

@@ -63,9 +63,10 @@ TEST_F(ScreenCommands, LockUnlockAndInvalidate) {
     EXPECT_EQ(std::vector<int>(g->cells.begin(), g->cells.end()), (std::vector<int>{0, 0, 0, 0, 1, 0}));
     Call(kInvalidate, {I(static_cast<int32_t>(PageHandle(p)))});
     EXPECT_EQ(std::vector<int>(g->cells.begin(), g->cells.end()), (std::vector<int>{1, 1, 1, 1, 1, 1}));
-    ::testing::internal::CaptureStderr();
+    platform::headless::ExpectBox({"", "", 0x40015, platform::IDRETRY});
     EXPECT_EQ(Call(kInvalidate, {I(12345)}), 0);
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("invalidate_rect : "), std::string::npos);
+    ASSERT_FALSE(platform::headless::ShownBoxes().empty());
+    EXPECT_NE(platform::headless::ShownBoxes().back().text.find("invalidate_rect : "), std::string::npos);
 }
 
 TEST_F(ScreenCommands, ShakeAndZoom) {

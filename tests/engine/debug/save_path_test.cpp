@@ -1,5 +1,4 @@
-// The save root in front of written paths, and the start-up rules that
-// choose it.
+// The save root in front of written paths.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -44,43 +43,16 @@ TEST_F(SavePath, RootGoesInFrontWithABackslash) {
     EXPECT_EQ(MakeSavePath(deep), "R\\" + deep);
 }
 
-TEST_F(SavePath, CreateFolderPathMakesEveryLevelAndFindsExistingOnesWithoutCase) {
-    fs::create_directories(dir / "Games");
-    const std::string root = dir.path.string();
-    EXPECT_EQ(CreateFolderPath(root + "\\games\\\x83\x5c\x83\x74\x83\x67\\save"), 0);  // ソフト
+// The root is on disk as it is (here with a UTF-8 name); the game path
+// below it is CP932 and matched without regard to case.
+TEST_F(SavePath, OnDiskPathUnderTheRoot) {
+    const fs::path root = dir / "\xe3\x82\xbd\xe3\x83\x95\xe3\x83\x88";  // ソフト
+    fs::create_directories(root / "SaveData");
     platform::ForgetFolderCache();
-    EXPECT_TRUE(fs::is_directory(dir / "Games" / "\xe3\x82\xbd\xe3\x83\x95\xe3\x83\x88" / "save"));
-    EXPECT_FALSE(fs::exists(dir / "games"));
-    EXPECT_EQ(CreateFolderPath(root + "\\Games"), 0);  // already there
-    testsupport::WriteFileText(dir / "file", "x");
-    EXPECT_EQ(CreateFolderPath(root + "\\file\\below"), 1);  // a file is in the way
-    EXPECT_EQ(CreateFolderPath(""), 1);
-}
-
-TEST_F(SavePath, ChooseSaveRoot) {
-    const std::string base = dir.path.string();
-    fs::create_directories(dir / "cwd");
-    fs::create_directories(dir / "docs");
-    const struct {
-        const char* name;
-        std::string fast_read;
-        bool to_documents;
-        std::string root;
-        const char* created;  // a folder that must exist afterwards
-    } rows[] = {
-        {"current folder", "", false, base + "\\cwd", "cwd"},
-        {"fast-read folder", base + "\\hd", false, base + "\\hd", "hd/savedata"},
-        {"fast-read folder with separator", base + "\\hd2\\", false, base + "\\hd2\\", "hd2/savedata"},
-        {"documents", "", true, base + "\\docs\\Maker\\Title", "docs/Maker/Title"},
-    };
-    for (const auto& r : rows) {
-        platform::ForgetFolderCache();
-        EXPECT_EQ(ChooseSaveRoot(r.fast_read, base + "\\cwd", r.to_documents, base + "\\docs", "Maker", "Title"),
-                  r.root)
-            << r.name;
-        EXPECT_EQ(GetSaveRoot(), r.root) << r.name;
-        EXPECT_TRUE(fs::is_directory(dir / r.created)) << r.name;
-    }
+    SetSaveRoot(root.string());
+    EXPECT_EQ(SavePathOnDisk("savedata\\x.sav"), (root / "SaveData" / "x.sav").string());
+    EXPECT_EQ(SavePathOnDisk("\x83\x5c.sav"), (root / "\xe3\x82\xbd.sav").string());  // ソ.sav, trail byte 0x5C
+    EXPECT_EQ(SavePathOnDisk("missing\\x.sav"), std::nullopt);
 }
 
 }  // namespace
