@@ -38,9 +38,13 @@ int RunTurns() {
         if (!FindThreadByPointer(t)) continue;
         SelectThread(t);
         VmState = kVmRunOn;
+        const bool is_main = t->id == 0;
         ExecuteTurn();
-        if (t->state < 0) {
-            if (t->id == 0) VmState = kVmStop;
+        if (!FindThreadByPointer(t)) {
+            // A command destroyed the thread during its own turn.
+            if (is_main) VmState = kVmStop;
+        } else if (t->state < 0) {
+            if (is_main) VmState = kVmStop;
             DestroyThread(t);
         }
         if (VmState == kVmLoad || VmState == kVmStop) return VmState;

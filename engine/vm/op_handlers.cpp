@@ -129,7 +129,10 @@ void TextOpcode(Exec& x, uint16_t op) {
     }
     Sync(x);
     const int again = RunHooks.text_opcode(op, operand);
-    if (!Reload(x)) return;
+    if (!Reload(x)) {
+        VmState = kVmEndTurn;  // the thread went away under the command
+        return;
+    }
     if (again) {
         x.ip = x.insn;
         Sync(x);
@@ -144,7 +147,7 @@ void Builtin(Exec& x, uint16_t op) {
     x.ip += kBuiltinOperandSize;
     Sync(x);
     CallBuiltin(id, n, op == kOpBuiltinDiscard);
-    Reload(x);
+    if (!Reload(x)) VmState = kVmEndTurn;  // the thread went away under the command
 }
 
 }  // namespace

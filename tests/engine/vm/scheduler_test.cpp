@@ -263,6 +263,34 @@ TEST_F(Scheduler, ReturnToTitleEndsTheRunWith5) {
     EXPECT_EQ(GetThreadCount(), 1);  // the threads are left for the reset
 }
 
+int DestroySelf(int32_t, int) {
+    DestroyThread(CurrentThread());
+    return 0;
+}
+
+TEST_F(Scheduler, ACommandThatDestroysItsOwnThreadEndsTheTurnSafely) {
+    RegisterBuiltin(0x7e570023, "destroy_self", TBuiltinKind::kOrdinary, DestroySelf);
+    Start(R"(
+        .entry main
+        .func "child" child
+        main:
+        builtin.pop 0x7e570021 0
+        builtin.pop 0x7e570020 0
+        push.i 1
+        builtin.pop capture 1
+        ret
+        child:
+        push.s "held"
+        builtin.pop 0x7e570023 0
+        push.i 2
+        builtin.pop capture 1
+        ret
+    )");
+    EXPECT_EQ(RunInterpreter(), kVmStop);
+    EXPECT_EQ(Ints(), (std::vector<int32_t>{1}));  // the child never went on
+    thread = nullptr;
+}
+
 TEST_F(Scheduler, NoThreadsMeansStop) {
     DestroyThread(thread);
     thread = nullptr;
