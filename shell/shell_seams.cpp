@@ -1,7 +1,5 @@
 #include "shell/shell_seams.h"
 
-#include "engine/debug/save_path.h"
-
 namespace shell {
 
 namespace {
@@ -12,7 +10,6 @@ void NothingPtr(void*) {}
 void NothingText(const char*) {}
 int Zero() { return 0; }
 int One() { return 1; }
-void SetSaveRoot(const char* folder) { engine::SetSaveRoot(folder ? folder : ""); }
 
 // Without the event layer an event is dropped: its arguments still leave
 // the stack by the caller's own cleanup.
@@ -24,7 +21,7 @@ constexpr TShellServices kDefaults = {
     NothingPtr, Nothing, NothingInt, Zero, NothingInt, Nothing,
     Zero,
     Nothing, One, Nothing, Nothing, NothingText, Nothing, Nothing, Nothing,
-    NothingInt, SetSaveRoot,
+    NothingInt, NothingText,
 };
 
 }  // namespace

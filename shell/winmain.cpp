@@ -16,7 +16,6 @@
 #include "engine/files/crc.h"
 #include "engine/files/ffopen.h"
 #include "engine/files/hdcache.h"
-#include "engine/debug/box_commands.h"
 #include "engine/library/general.h"
 #include "engine/library/random.h"
 #include "engine/system/mainwindow.h"
@@ -305,13 +304,9 @@ void InstallBuiltServices() {
     graphics::RegisterScreenCommands();
     mahjong::RegisterMahjongWallCommands();
     RegisterMessageBoxCommands();
-    ShellServices.set_save_root = [](const char* folder) {
-        // The root is an on-disk path; the engine keeps game paths in CP932,
-        // with a leading "/" for an absolute on-disk path.
-        auto cp932 = platform::Utf8ToCp932Strict(folder);
-        if (cp932) SetSaveRoot(*cp932);
-        else ShowErrorBox("The save folder %s cannot be named in the game's code page.", folder);
-    };
+    // The root stays an on-disk path; only the game paths below it are
+    // mapped from CP932.
+    ShellServices.set_save_root = [](const char* folder) { SetSaveRoot(folder ? folder : ""); };
 }
 
 }  // namespace
@@ -329,7 +324,6 @@ int WinMain(const std::vector<std::string>& args) {
     // 1: the random sequence from the time.
     SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
     RegisterGeneralLibrary();
-    RegisterMessageBoxCommands();
     RunHooks.pump_messages = [] { PumpMessages(); };
     InstallBuiltServices();
     EngineCommandHooks.system_end = [] {
