@@ -29,6 +29,7 @@ struct Window {
     int clientHeight = 0;
     bool hasMenu = false;
     int statusStrip = 0;
+    std::string statusText;  // CP932
     bool visible = false;
     bool minimized = false;
     bool maximized = false;

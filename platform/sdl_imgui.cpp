@@ -203,13 +203,35 @@ void ImGuiEvent(const SDL_Event& e) {
     ImGui_ImplSDL2_ProcessEvent(&e);
 }
 
+// The status strip along the bottom of the client area.
+void DrawStatusStrip(SdlWindow* sw) {
+    Window* w = sw->record;
+    int band = MenuBand(w);
+    float top = static_cast<float>(band + w->clientHeight - w->statusStrip);
+    ImGui::SetNextWindowPos(ImVec2(0, top), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(w->clientWidth), static_cast<float>(w->statusStrip)),
+                             ImGuiCond_Always);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4, 2));
+    ImGui::Begin("##statusstrip", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoBringToFrontOnFocus);
+    std::string text = Cp932ToUtf8(w->statusText);
+    ImGui::TextUnformatted(text.c_str());
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+}
+
 void DrawImGui(SdlWindow* sw) {
-    if (!g_active || sw != g_owner || g_boxes.empty()) return;
+    if (!g_active || sw != g_owner) return;
+    bool strip = sw->record->statusStrip > 0;
+    if (g_boxes.empty() && !strip) return;
     LoadFont();
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    DrawBox(*g_boxes.back());  // only the newest box takes answers
+    if (strip) DrawStatusStrip(sw);
+    if (!g_boxes.empty()) DrawBox(*g_boxes.back());  // only the newest box takes answers
     ImGui::Render();
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
     g_downThisFrame.clear();

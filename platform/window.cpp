@@ -345,6 +345,18 @@ void SetStatusStripHeight(HWND hwnd, int height) {
     Changed(w);
 }
 
+void SetStatusStripText(HWND hwnd, std::string_view text) {
+    Window* w = Live(hwnd);
+    if (!w) return;
+    w->statusText = std::string(text);
+    Changed(w);
+}
+
+std::string GetStatusStripText(HWND hwnd) {
+    Window* w = Live(hwnd);
+    return w ? w->statusText : std::string();
+}
+
 int GetStatusStripHeight(HWND hwnd) {
     Window* w = Live(hwnd);
     return w ? w->statusStrip : 0;

@@ -56,6 +56,10 @@ void SetMenuBand(HWND hwnd, bool present);
 // presentation keeps its picture above it.
 void SetStatusStripHeight(HWND hwnd, int height);
 int GetStatusStripHeight(HWND hwnd);
+// The strip's text (CP932), drawn over the bottom of the client area as a
+// status bar child window would be.
+void SetStatusStripText(HWND hwnd, std::string_view text);
+std::string GetStatusStripText(HWND hwnd);
 
 // Moves, sizes and reorders with WM_WINDOWPOSCHANGING / WM_WINDOWPOSCHANGED
 // (whose default handling sends WM_MOVE and WM_SIZE), like Windows.

@@ -165,6 +165,23 @@ TEST_F(SdlTest, UserResizeKeepsTheSurfaceInStepAndHonoursTheWindowsLimits) {
     EXPECT_EQ(nh, c.Height());
 }
 
+TEST_F(SdlTest, StatusStripIsDrawnOverTheBottomOfTheClientArea) {
+    HWND w = MakePatternWindow(0, 0, 320, 240, "strip");
+    std::optional<Surface> frame;
+    ASSERT_TRUE(PumpUntil([&] { return (frame = ReadBackClient(w)) && CompareWithPattern(*frame).empty(); }));
+    SetStatusStripHeight(w, 29);
+    SetStatusStripText(w, "EIb`");  // "ウオッチ"
+    EXPECT_EQ(GetStatusStripText(w), "EIb`");
+    ASSERT_TRUE(PumpUntil([&] { return (frame = ReadBackClient(w)).has_value(); }));
+    // The picture above the strip is untouched; the strip covers the bottom rows.
+    Surface top = *frame;
+    top.height = 240 - 29;
+    EXPECT_EQ(CompareWithPattern(top), "");
+    const uint8_t* p = &frame->pixels[static_cast<size_t>(235) * frame->stride + 3 * 3];
+    auto e = Pattern(3, 235);
+    EXPECT_FALSE(p[0] == e[0] && p[1] == e[1] && p[2] == e[2]);
+}
+
 TEST_F(SdlTest, ClipboardConvertsCp932) {
     if (!SetClipboardText("\x83\x5C\x83\x74\x83\x67")) GTEST_SKIP() << "no clipboard with this driver";
     EXPECT_EQ(GetClipboardText(), "\x83\x5C\x83\x74\x83\x67");
