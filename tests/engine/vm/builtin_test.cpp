@@ -210,6 +210,7 @@ struct WaitRow {
     int32_t ms;
     int skip;             // ShouldSkipWait answers this
     int32_t ends_after;   // expected tick - start when it ends
+    int32_t thread_id = 0;
 };
 
 TEST_F(Builtins, TimeWaitEndsAtItsDeadline) {
@@ -218,17 +219,20 @@ TEST_F(Builtins, TimeWaitEndsAtItsDeadline) {
         {"0 lasts until the next pass", 1000, 0, 0, 0},
         {"across the clock wrap", 0xFFFFFF00u, 1000, 0, 1000},
         {"more than 12 hours ahead ends at once", 1000, 50000000, 0, 1},
-        {"skipping ends the main thread's wait", 1000, 5000, 1, 0},
+        {"skipping ends the main thread's wait in the next pass", 1000, 5000, 1, 1},
+        {"skipping leaves another thread waiting", 1000, 5000, 1, 5000, 7},
     };
     for (const WaitRow& r : rows) {
         FreeAllScriptObjects();
         if (thread) DestroyThread(thread);
-        thread = CreateScriptThread(0);
+        thread = CreateScriptThread(r.thread_id);
         SelectThread(thread);
         vmtest::CapturedCells().clear();
         vmtest::FakeNow() = r.start;
         g_passes = 0;
         RunHooks.should_skip_wait = r.skip ? [] { return 1; } : [] { return 0; };
+        // While waits are skipped the loop does not sleep: let time pass per pass.
+        RunHooks.pump_messages = r.skip ? [] { ++vmtest::FakeNow(); } : [] {};
         Start(Asm(".entry main\nmain:\npush.i " + std::to_string(r.ms) +
                   "\nbuiltin.pop time_wait 1\nbuiltin t_tick 0\nbuiltin.pop capture 1\nbuiltin t_pass 0\n"
                   "builtin.pop capture 1\nret\n"));
@@ -239,6 +243,21 @@ TEST_F(Builtins, TimeWaitEndsAtItsDeadline) {
         EXPECT_GE(vmtest::CapturedCells()[1].i, 1) << r.name;  // never in the pass it started
         thread = nullptr;
     }
+}
+
+TEST_F(Builtins, TimeWaitMinusTwoRunsTheNextPassAsABurst) {
+    static int pumps;
+    pumps = 0;
+    RunHooks.pump_messages = [] { ++pumps; };
+    Start(Asm(".entry main\nmain:\npush.i -2\nbuiltin.pop time_wait 1\nbuiltin t_pass 0\nbuiltin.pop capture 1\n"
+              "builtin t_tick 0\nbuiltin.pop capture 1\nret\n"));
+    EXPECT_EQ(RunInterpreter(), kVmStop);
+    // No pumping, request dispatch or sleep between the two passes, and the
+    // tick held still; the finished wait ends the burst.
+    EXPECT_EQ(Ints(), (std::vector<int32_t>{0, 1000}));
+    EXPECT_EQ(VmClock.burst, 0);
+    EXPECT_GE(pumps, 1);
+    thread = nullptr;
 }
 
 TEST_F(Builtins, TimeWaitForAnEventEndsOnlyThroughAHandler) {
