@@ -125,6 +125,8 @@ std::map<std::string, std::vector<std::pair<std::string, Bytes>>> KnownSeeds() {
                          {"pcm8.wav", Wave(1, 2, 11025, 8, {}, Bytes(300, 0x80))},
                          {"adpcm.wav", Wave(2, 1, 22050, 4, B(std::string("\xF4\x01\x07\x00", 4) +
                                                                std::string(28, '\0')), Bytes(512, 0x11))}};
+    seeds["fastread_fuzz"] = {{"fastread.txt", B("D:\\cache ; the hard-disk folder\r\n\r\n// comment\r\n"
+                                                 "  notepad.exe %s  \r\n" + std::string(600, 'x') + "\n")}};
     Bytes bmp24 = Bmp(24, 3, 2);
     seeds["fuzz_bmp"] = {{"rgb24.bmp", bmp24}, {"pal8.bmp", Bmp(8, 5, 3)}, {"bgra32.bmp", Bmp(32, 2, 2)}};
     return seeds;
