@@ -29,6 +29,7 @@
 #include "engine/vm/thread.h"
 #include "graphics/images/image_cache.h"
 #include "graphics/pages/page.h"
+#include "graphics/pages/page_commands.h"
 #include "engine/vm/run_modes.h"
 #include "graphics/screen/screen_commands.h"
 #include "graphics/screen/present.h"
@@ -302,6 +303,7 @@ void InstallBuiltServices() {
     RunHooks.allow_frame = graphics::AllowFrame;
     RunHooks.compose_frame = graphics::ComposeFrame;
     graphics::RegisterScreenCommands();
+    graphics::RegisterPageCommands();
     mahjong::RegisterMahjongWallCommands();
     RegisterMessageBoxCommands();
     // The root stays an on-disk path; only the game paths below it are

@@ -19,6 +19,7 @@
 #include "graphics/images/picture_lookup.h"
 #include "graphics/pages/page_commands.h"
 #include "tests/graphics/screen_fixture.h"
+#include "tests/support/script_errors.h"
 
 namespace pagetest {
 
@@ -29,6 +30,7 @@ class PageCommandTest : public screentest::ScreenTest {
 public:
     engine::TScriptThread* thread = nullptr;
     std::vector<std::string> errors;  // of the last Call
+    testsupport::ScriptErrorsToStderr to_stderr;
 
     void SetUp() override {
         ScreenTest::SetUp();
