@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/sdl_test.h"
 #include "tests/platform/sdl_support.h"
+#include "tests/support/run_program.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -23,18 +25,11 @@ using namespace sdlsupport;
 
 bool Inner() { return std::getenv("SORVEK_XVFB_INNER") != nullptr; }
 
-std::string RunShell(const std::string& cmd, int* status) {
-    std::string out;
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) {
-        *status = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    *status = pclose(p);
-    return out;
+// Runs a program from an argument list; status 0 on success.
+std::string RunTool(const std::vector<std::string>& args, int* status) {
+    auto r = testsupport::RunProgram(args, {}, "", 60000);
+    *status = r.exit_code;
+    return r.output;
 }
 
 TEST(XvfbOuter, InnerTestsPassOnARealXServer) {
@@ -49,9 +44,8 @@ TEST(XvfbOuter, InnerTestsPassOnARealXServer) {
     // The X11 driver loads the system's dbus and GL libraries, which keep
     // memory to the end: the inner run leaves leak checking to the other
     // tests (everything of ours runs under the dummy driver there).
-    std::string out = RunShell("xvfb-run -a -s '-screen 0 1024x768x24' env SORVEK_XVFB_INNER=1 SDL_VIDEODRIVER=x11 "
-                               "ASAN_OPTIONS=detect_leaks=0 '" +
-                              std::string(self) + "' --gtest_filter='Xvfb.*'",
+    std::string out = RunTool({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "env", "SORVEK_XVFB_INNER=1",
+                           "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0", self, "--gtest_filter=Xvfb.*"},
                           &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("[  PASSED  ]"), std::string::npos) << out;
@@ -92,10 +86,12 @@ TEST_F(Xvfb, ScreenshotOfTheDisplayMatchesTheReadBack) {
     testsupport::TempDir dir;
     int status = 0;
     std::string shot = (dir / "screen.png").string(), raw = (dir / "client.rgb").string();
-    std::string out = RunShell("import -window root '" + shot + "'", &status);
+    std::string out = RunTool({"import", "-window", "root", shot}, &status);
     ASSERT_EQ(status, 0) << out;
-    out = RunShell("convert '" + shot + "' -crop " + std::to_string(w) + "x" + std::to_string(h) + "+" +
-                  std::to_string(origin.x) + "+" + std::to_string(origin.y) + " +repage -depth 8 rgb:'" + raw + "'",
+    out = RunTool({"convert", shot, "-crop",
+               std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(origin.x) + "+" +
+                   std::to_string(origin.y),
+               "+repage", "-depth", "8", "rgb:" + raw},
               &status);
     ASSERT_EQ(status, 0) << out;
     auto rgb = testsupport::ReadFileBytes(raw);
@@ -120,11 +116,11 @@ TEST_F(Xvfb, KeysFromXTestArriveAsWindowsKeyMessages) {
     uint64_t id = sdltest::NativeWindowId(hwnd);
     ASSERT_NE(id, 0u);
     int status = 0;
-    std::string out = RunShell("xdotool windowfocus --sync " + std::to_string(id), &status);
+    std::string out = RunTool({"xdotool", "windowfocus", "--sync", std::to_string(id)}, &status);
     ASSERT_EQ(status, 0) << out;
     PumpFor(200);
     g_keys.clear();
-    out = RunShell("xdotool key --delay 30 a F10 alt+x Return KP_Enter", &status);
+    out = RunTool({"xdotool", "key", "--delay", "30", "a", "F10", "alt+x", "Return", "KP_Enter"}, &status);
     ASSERT_EQ(status, 0) << out;
     PumpFor(500);
     const std::vector<std::pair<UINT, WPARAM>> expected = {

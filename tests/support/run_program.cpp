@@ -33,7 +33,7 @@ ProgramResult RunProgram(const std::vector<std::string>& args,
         std::vector<char*> argv;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(pipefd[1]);

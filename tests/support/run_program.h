@@ -1,5 +1,5 @@
-// Runs a program of the build as a child process (argument list, no shell)
-// and collects what it printed.
+// Runs a program as a child process (argument list, no shell; looked up on
+// PATH) and collects what it printed.
 #pragma once
 
 #include <string>
