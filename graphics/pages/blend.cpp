@@ -1,5 +1,6 @@
 // Constant-level blends and the copy through a source alpha page.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "graphics/pages/pixels.h"
@@ -57,28 +58,34 @@ void GrpCopyThroughAlpha(const TPage* sp, const TRect& sr, TPage* dp, const TRec
         // is 256 minus it): s = alpha + level + 1 at 255 or more keeps the
         // destination, at 2 or less takes the source, else weighs the
         // destination s and the source 257 - s.
-        uint8_t weights[256];
-        for (int a = 0; a < 256; ++a) {
-            int64_t w = a + int64_t{level} + 1;
-            weights[a] = static_cast<uint8_t>(w >= 255 ? 0 : w <= 2 ? 255 : 256 - w);
+        // Built for the level of the last call (sprites redraw cell after
+        // cell at one level).
+        thread_local int table_level = INT32_MIN;
+        thread_local uint32_t table3[256];
+        if (table_level != level || level == INT32_MIN) {
+            uint8_t weights[256];
+            for (int a = 0; a < 256; ++a) {
+                int64_t w = a + int64_t{level} + 1;
+                weights[a] = static_cast<uint8_t>(w >= 255 ? 0 : w <= 2 ? 255 : 256 - w);
+            }
+            rows::MakeSpreadTable(weights, table3);
+            table_level = level;
         }
-        uint32_t table3[256];
-        rows::MakeSpreadTable(weights, table3);
         const int sbpp = sp->BytesPerPixel();
         const size_t n = static_cast<size_t>(p.s.w) * 3;
-        std::vector<uint8_t> wrow(n + 1);
-        std::vector<uint8_t> colours(sbpp == 1 ? n : 0);
+        uint8_t* wrow = rows::Scratch(0, n + 1);
+        uint8_t* colours = sbpp == 1 ? rows::Scratch(1, n) : nullptr;
         const RgbQuad* pal = sp->palette;
         rows::ForEachRow(p, sp, sbpp, dp, 3, [&](int i, const uint8_t* s, uint8_t* d) {
-            rows::SpreadWeights(sa->Row(p.s.y + i) + p.s.x, p.s.w, table3, wrow.data());
+            rows::SpreadWeights(sa->Row(p.s.y + i) + p.s.x, p.s.w, table3, wrow);
             if (sbpp == 1) {
                 for (int x = 0; x < p.s.w; ++x) {
                     const RgbQuad& q = pal[s[x]];
                     colours[3 * x] = q.blue, colours[3 * x + 1] = q.green, colours[3 * x + 2] = q.red;
                 }
-                s = colours.data();
+                s = colours;
             }
-            rows::WeightedRow(d, s, wrow.data(), n);
+            rows::WeightedRow(d, s, wrow, n);
         });
     }
     if (TPage* da = rows::UsableAlpha(dp)) {

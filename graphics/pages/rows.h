@@ -134,6 +134,15 @@ inline void MakeSpreadTable(const uint8_t* weights, uint32_t* table3) {
     for (int i = 0; i < 256; ++i) table3[i] = weights[i] * 0x010101u;
 }
 
+// A scratch buffer of at least n bytes, reused by the calls of one thread
+// (glyph cells are drawn by the thousand; an allocation each would dominate).
+inline uint8_t* Scratch(int slot, size_t n) {
+    thread_local std::vector<uint8_t> buffers[3];
+    std::vector<uint8_t>& b = buffers[slot];
+    if (b.size() < n) b.resize(n);
+    return b.data();
+}
+
 // Colour channels of a script colour 0x00BBGGRR in pixel byte order.
 inline void ColourBytes(int colour, uint8_t out[3]) {
     out[0] = static_cast<uint8_t>(colour >> 16);
