@@ -63,10 +63,13 @@ TEST_F(ScreenCommands, LockUnlockAndInvalidate) {
     EXPECT_EQ(std::vector<int>(g->cells.begin(), g->cells.end()), (std::vector<int>{0, 0, 0, 0, 1, 0}));
     Call(kInvalidate, {I(static_cast<int32_t>(PageHandle(p)))});
     EXPECT_EQ(std::vector<int>(g->cells.begin(), g->cells.end()), (std::vector<int>{1, 1, 1, 1, 1, 1}));
+    // Not a page: the script error box (Retry goes on).
     platform::headless::ExpectBox({"", "", 0x40015, platform::IDRETRY});
     EXPECT_EQ(Call(kInvalidate, {I(12345)}), 0);
     ASSERT_FALSE(platform::headless::ShownBoxes().empty());
-    EXPECT_NE(platform::headless::ShownBoxes().back().text.find("invalidate_rect : "), std::string::npos);
+    EXPECT_NE(platform::headless::ShownBoxes().back().text.find(
+                  "invalidate_rect : \x83\x79\x81\x5b\x83\x57\x82\xaa\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb9\x82\xf1"),
+              std::string::npos);
 }
 
 TEST_F(ScreenCommands, ShakeAndZoom) {
