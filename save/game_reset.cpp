@@ -1,8 +1,11 @@
 #include "save/game_reset.h"
 
+#include "engine/vm/run_modes.h"
 #include "engine/vm/thread.h"
+#include "engine/vm/vm_clock.h"
 #include "engine/vm/variables.h"
 #include "graphics/pages/page.h"
+#include "graphics/screen/present.h"
 
 namespace save {
 
@@ -16,8 +19,11 @@ TResetHooks ResetHooks = {Nothing, Nothing};
 
 void ResetGameState() {
     ResetHooks.before_threads();
+    graphics::ResetScreenShake();
+    engine::ResetRunModes();
     // Pages that are not kept go with the sprites that showed them.
     graphics::FreeUnkeptPages();
+    engine::ResetVmClock();
     if (!GlobalsCreated) {
         engine::InitVariableTable(engine::GlobalVariables, kGlobalTableCapacity);
         GlobalsCreated = true;

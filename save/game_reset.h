@@ -12,9 +12,10 @@ struct TResetHooks {
 };
 extern TResetHooks ResetHooks;
 
-// System-request state cleared, game-global variables emptied (the table is
-// created on first use), every script thread destroyed and a new main thread
-// (id 0) made current with its top frame.
+// Screen shake, run modes, pages that are not kept and the clock reset;
+// game-global variables emptied (the table is created on first use); every
+// script thread destroyed and a new main thread (id 0) made current with its
+// top frame.
 void ResetGameState();
 
 }  // namespace save
