@@ -220,8 +220,8 @@ void SetScreenView(int x, int y, int display_width, int display_height, double x
 
 int PageToClientX(int x) { return Trunc(view.origin_x + view.shake_x + x * view.x_scale); }
 int PageToClientY(int y) { return Trunc(view.origin_y + view.shake_y - MenuReveal() + y * view.y_scale); }
-int ClientToPageX(int x) { return Trunc((double{x} - view.shake_x - view.origin_x) / view.x_scale); }
-int ClientToPageY(int y) { return Trunc((double{y} + MenuReveal() - view.shake_y - view.origin_y) / view.y_scale); }
+int ClientToPageX(int x) { return Trunc((static_cast<double>(x) - view.shake_x - view.origin_x) / view.x_scale); }
+int ClientToPageY(int y) { return Trunc((static_cast<double>(y) + MenuReveal() - view.shake_y - view.origin_y) / view.y_scale); }
 
 int IsInsidePicture(int x, int y) {
     const int64_t w = view.display_width + 2 * (int64_t{view.origin_x} + view.shake_x);
