@@ -5,6 +5,7 @@
 #include "engine/vm/vm_clock.h"
 #include "engine/vm/variables.h"
 #include "graphics/pages/page.h"
+#include "graphics/screen/dirty.h"
 #include "graphics/screen/present.h"
 
 namespace save {
@@ -21,8 +22,11 @@ void ResetGameState() {
     ResetHooks.before_threads();
     graphics::ResetScreenShake();
     engine::ResetRunModes();
-    // Pages that are not kept go with the sprites that showed them.
+    // Pages that are not kept go with the sprites that showed them; the
+    // front page keeps a grid of its own.
     graphics::FreeUnkeptPages();
+    graphics::FreeUnusedDirtyGrids();
+    if (graphics::GetFrontPage() && !graphics::FindDirtyGrid(graphics::GetFrontPage())) graphics::CreateFrontPageGrid(1);
     engine::ResetVmClock();
     if (!GlobalsCreated) {
         engine::InitVariableTable(engine::GlobalVariables, kGlobalTableCapacity);

@@ -34,6 +34,7 @@
 #include "graphics/screen/screen_commands.h"
 #include "graphics/screen/present.h"
 #include "graphics/screen/dirty.h"
+#include "graphics/screen/frontbuffer_commands.h"
 #include "mahjong/commands.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
@@ -304,6 +305,8 @@ void InstallBuiltServices() {
     RunHooks.compose_frame = graphics::ComposeFrame;
     graphics::RegisterScreenCommands();
     graphics::RegisterPageCommands();
+    graphics::RegisterFrontBufferCommands();
+    graphics::SetReapplyDisplayModeHook([] { ShellServices.reapply_display_mode(); });
     mahjong::RegisterMahjongWallCommands();
     RegisterMessageBoxCommands();
     // The root stays an on-disk path; only the game paths below it are

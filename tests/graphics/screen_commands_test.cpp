@@ -1,5 +1,6 @@
 // The screen commands through CallBuiltin, as a script calls them.
 #include "graphics/screen/screen_commands.h"
+#include "graphics/screen/frontbuffer_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,41 @@ TEST_F(ScreenCommands, ViewAndSize) {
     SetScreenSizeHook(nullptr);
     EXPECT_EQ(Call(kFullWidth, {I(800), I(600)}), 800);
     EXPECT_EQ(Call(kFullHeight, {I(800), I(600)}), 600);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint32_t kGetFront = 0x3e11f2c5, kSetFront = 0x2399d761;
+
+TEST_F(ScreenCommands, FrontBufferSwitchKeepsGridUsers) {
+    RegisterFrontBufferCommands();
+    TPage* first = CreatePage24(640, 480, 1);
+    TPage* second = CreatePage24(640, 480, 0);
+    SetFrontPage(first);
+    CreateFrontPageGrid(1);
+    EXPECT_EQ(Call(kGetFront, {}), static_cast<int32_t>(PageHandle(first)));
+    // The previous front page comes back; the new one gets a grid of one user
+    // and is wholly dirty; the old grid loses its user.
+    EXPECT_EQ(Call(kSetFront, {I(static_cast<int32_t>(PageHandle(second)))}), static_cast<int32_t>(PageHandle(first)));
+    EXPECT_EQ(GetFrontPage(), second);
+    ASSERT_NE(FindDirtyGrid(second), nullptr);
+    EXPECT_EQ(FindDirtyGrid(second)->users, 1);
+    EXPECT_EQ(FindDirtyGrid(second)->dirty, 1);
+    ASSERT_NE(FindDirtyGrid(first), nullptr);
+    EXPECT_EQ(FindDirtyGrid(first)->users, 0);
+    // Back again: the first page's grid is reused, not duplicated.
+    EXPECT_EQ(Call(kSetFront, {I(static_cast<int32_t>(PageHandle(first)))}), static_cast<int32_t>(PageHandle(second)));
+    EXPECT_EQ(FindDirtyGrid(first)->users, 1);
+    EXPECT_EQ(FindDirtyGrid(second)->users, 0);
+    // Not a page: reported, and the current front page is pushed unchanged.
+    platform::headless::ExpectBox({"", "", 0x40015, platform::IDRETRY});
+    EXPECT_EQ(Call(kSetFront, {I(424242)}), static_cast<int32_t>(PageHandle(first)));
+    EXPECT_NE(platform::headless::ShownBoxes().back().text.find(
+                  "set_frontbuffer : \x83\x79\x81\x5b\x83\x57\x82\xaa\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb9\x82\xf1"),
+              std::string::npos);
+    EXPECT_EQ(GetFrontPage(), first);
 }
 
 }  // namespace
