@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine/library/random.h"
+#include "engine/vm/command_index.h"
 #include "graphics/pages/pixels.h"
 #include "graphics/screen/present.h"
 #include "platform/sjis.h"
@@ -584,6 +585,24 @@ TEST_F(PageCommands, FuchidoriPassesWholeEntries) {
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(Pixel(p24, 5, 5), 0x123456);
     EXPECT_EQ(Marked(g), (TRect{5, 5, 2, 3}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageCommands, EveryIndexedCommandOfTheFamilyHasItsHandler) {
+    int count = 0;
+    for (size_t i = 0; i < engine::kCommandIndexSize; ++i) {
+        const engine::TCommandInfo& info = engine::kCommandIndex[i];
+        if (std::string_view(info.family) != "pages and pictures") continue;
+        ++count;
+        const engine::TBuiltinEntry* e = engine::FindBuiltin(info.id);
+        ASSERT_NE(e, nullptr) << info.name;
+        EXPECT_STREQ(e->name, info.name);
+        EXPECT_EQ(e->kind, info.kind) << info.name;
+    }
+    EXPECT_EQ(count, 37);
 }
 
 }  // namespace
