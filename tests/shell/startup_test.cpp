@@ -152,3 +152,40 @@ TEST(StartupDeathTest, CloseWithYesRunsTheExitSteps) {
 }
 
 }  // namespace
+
+#include "tools/arcpack/arcpack.h"
+
+namespace {
+
+// The release mode from the first mounts: a script error is shown (and,
+// unanswered, ends the run with -1) in development mode only.
+TEST(Startup, FirstMountsDecideTheReleaseMode) {
+    const char* kvo = ".func \"$init@GLOBAL\" init\n.entry main\ninit:\n push.i 5\n builtin.pop page_release 1\n"
+                      " builtin.pop system_end 0\n ret\nmain:\n ret\n";
+    struct Row {
+        const char* name;
+        std::vector<const char*> folders;   // loose mounts
+        std::vector<const char*> archives;  // V3 archives of one member
+        int code;
+    };
+    const Row rows[] = {
+        {"nothing decides: release", {}, {}, 0},
+        {"a loose update folder: development", {"update"}, {}, 255},
+        {"a current archive: release", {}, {"update"}, 0},
+        {"the last found decides (update after update1)", {"update1"}, {"update"}, 0},
+        {"fastdata after update", {"fastdata"}, {"update"}, 255},
+    };
+    for (const auto& row : rows) {
+        Game game;
+        game.Write(kvo);
+        for (const char* f : row.folders) testsupport::WriteFileText(game.dir / f / "note.txt", "x");
+        for (const char* a : row.archives) {
+            auto bytes = arcpack::PackArchive(3, {{"note.txt", {'x'}}});
+            testsupport::WriteFileBytes(game.dir / (std::string(a) + ".arc"), bytes);
+        }
+        auto r = game.Run();
+        EXPECT_EQ(r.exit_code, row.code) << row.name << "\n" << r.output;
+    }
+}
+
+}  // namespace
