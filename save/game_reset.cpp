@@ -1,5 +1,6 @@
 #include "save/game_reset.h"
 
+#include "engine/vm/hooks.h"
 #include "engine/vm/run_modes.h"
 #include "engine/vm/thread.h"
 #include "engine/vm/vm_clock.h"
@@ -27,6 +28,8 @@ void ResetGameState() {
     graphics::FreeUnkeptPages();
     graphics::FreeUnusedDirtyGrids();
     if (graphics::GetFrontPage() && !graphics::FindDirtyGrid(graphics::GetFrontPage())) graphics::CreateFrontPageGrid(1);
+    // Hooks of the last run go; the start-up script's were pinned.
+    engine::PurgeHooks();
     engine::ResetVmClock();
     if (!GlobalsCreated) {
         engine::InitVariableTable(engine::GlobalVariables, kGlobalTableCapacity);

@@ -23,10 +23,12 @@
 #include "engine/system/sysinfo.h"
 #include "engine/system/windowutil.h"
 #include "engine/vm/engine_commands.h"
+#include "engine/vm/hooks.h"
 #include "engine/vm/interpreter.h"
 #include "engine/vm/object.h"
 #include "engine/vm/run_hooks.h"
 #include "engine/vm/thread.h"
+#include "engine/vm/thread_commands.h"
 #include "graphics/images/image_cache.h"
 #include "graphics/pages/page.h"
 #include "graphics/pages/page_commands.h"
@@ -254,6 +256,14 @@ bool StartEntryObject() {
     return true;
 }
 
+// The shell's services whose owners are built, and their commands.
+void InstallBuiltServices() {
+    ShellServices.set_hook_lock = SetHookLock;
+    ShellServices.pin_all_hooks = PinAllHooks;
+    ShellServices.fire_hook = [](uint32_t key, int argc) { FireHook(key, argc, 0); };
+    RegisterHookAndThreadCommands();
+}
+
 void RunLoop() {
     int wanted = Shell.win_stat;
     bool pending = false;
@@ -329,6 +339,7 @@ int WinMain(const std::vector<std::string>& args) {
     // 1: the random sequence from the time.
     SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
     RegisterGeneralLibrary();
+    InstallBuiltServices();
     RunHooks.pump_messages = [] { PumpMessages(); };
     InstallBuiltServices();
     EngineCommandHooks.system_end = [] {

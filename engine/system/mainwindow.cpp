@@ -23,9 +23,9 @@ char g_caption[260];
 TMessageHandler g_handlers[kMessageHandlerSlots];
 int g_handlerResult = 0;
 bool g_appendFlag = false;
-THook g_preDialogHook = nullptr;
-THook g_leaveFullScreenHook = nullptr;
-THook g_exitHook = nullptr;
+TWindowHook g_preDialogHook = nullptr;
+TWindowHook g_leaveFullScreenHook = nullptr;
+TWindowHook g_exitHook = nullptr;
 // The slot each walk of the chain is visiting, innermost last (a handler
 // may send a message and so start a nested walk).
 std::vector<int*> g_walks;
@@ -153,15 +153,15 @@ int AppendTextToClipboard(const char* text) {
     return SetClipboardText(result) ? 0 : -1;
 }
 
-void SetPreDialogHook(THook hook) { g_preDialogHook = hook; }
+void SetPreDialogHook(TWindowHook hook) { g_preDialogHook = hook; }
 void RunPreDialogHook() {
     if (g_preDialogHook) g_preDialogHook();
 }
-void SetLeaveFullScreenHook(THook hook) { g_leaveFullScreenHook = hook; }
+void SetLeaveFullScreenHook(TWindowHook hook) { g_leaveFullScreenHook = hook; }
 void RunLeaveFullScreenHook() {
     if (g_leaveFullScreenHook) g_leaveFullScreenHook();
 }
-void SetExitHook(THook hook) { g_exitHook = hook; }
+void SetExitHook(TWindowHook hook) { g_exitHook = hook; }
 void RunExitHook() {
     if (g_exitHook) g_exitHook();
 }

@@ -10,7 +10,7 @@ namespace engine {
 // A message handler: nonzero means "handled". A handler that wants a
 // particular result for the message calls SetHandlerResult.
 using TMessageHandler = int (*)(platform::HWND, platform::UINT, platform::WPARAM, platform::LPARAM);
-using THook = void (*)();
+using TWindowHook = void (*)();
 
 constexpr int kMessageHandlerSlots = 256;
 
@@ -45,11 +45,11 @@ int PumpMessages();
 int CopyTextToClipboard(const char* text);
 int AppendTextToClipboard(const char* text);
 
-void SetPreDialogHook(THook hook);
+void SetPreDialogHook(TWindowHook hook);
 void RunPreDialogHook();
-void SetLeaveFullScreenHook(THook hook);
+void SetLeaveFullScreenHook(TWindowHook hook);
 void RunLeaveFullScreenHook();
-void SetExitHook(THook hook);
+void SetExitHook(TWindowHook hook);
 // Runs the exit hook when one is set (Cancel of the Retry/Cancel box).
 void RunExitHook();
 

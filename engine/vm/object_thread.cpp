@@ -2,14 +2,11 @@
 #include "engine/debug/error.h"
 #include "engine/vm/object.h"
 #include "engine/vm/thread.h"
+#include "engine/vm/vm_messages.h"
 
 namespace engine {
 
 namespace {
-constexpr char kNoEntry[] =  // [%s]実行関数が設定されていません。
-    "[%s]\x8E\xC0\x8Ds\x8A\xD6\x90\x94\x82\xAA\x90\xDD\x92\xE8\x82\xB3\x82\xEA\x82\xC4\x82\xA2"
-    "\x82\xDC\x82\xB9\x82\xF1\x81" "B";
-
 const uint8_t* CurrentIp() {
   TCallFrame* frame = CurrentFrame();
   return frame ? frame->ip : nullptr;
@@ -37,7 +34,7 @@ void StartScriptObject(const char* name) {
   if (!thread) return;
   ResetThread(thread);
   const uint8_t* entry = EntryAddress(*object);
-  if (!entry) ReportScriptError(kNoEntry, name);
+  if (!entry) ReportScriptError(kMsgNoEntryFunction, name);
   if (TCallFrame* frame = CurrentFrame()) frame->ip = entry;
 }
 

@@ -1,4 +1,5 @@
 // The value stack helpers that the interpreter and every built-in use.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/vm/thread.h"
@@ -33,6 +34,21 @@ void PushFloat(uint32_t bits) {
 
 void PushString(const char* text) { PushValue(MakeString(text ? text : "")); }
 void PushString(std::string_view text) { PushValue(MakeString(text)); }
+
+std::vector<TScriptValue> TakeTopCells(int32_t& n) {
+    std::vector<TScriptValue> cells;
+    TCallFrame* f = VmCurrent.frame;
+    if (!f) {
+        n = 0;
+        return cells;
+    }
+    n = std::clamp(n, 0, std::max(0, f->sp - f->base));
+    TScriptValue* s = VmCurrent.thread->stack;
+    cells.assign(s + f->sp - n, s + f->sp);
+    for (int32_t k = f->sp - n; k < f->sp; ++k) s[k] = MakeInt(0);
+    f->sp -= n;
+    return cells;
+}
 
 void FinishBuiltinCall(int32_t base, int32_t top, int discard) {
     TScriptValue* s = VmCurrent.thread->stack;

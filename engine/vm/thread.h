@@ -160,6 +160,9 @@ void PushFloat(uint32_t bits);
 inline void PushFloat(float value) { PushFloat(FloatToBits(value)); }
 void PushString(const char* text);
 void PushString(std::string_view text);
+// Moves the top n cells of the current frame off the stack, deepest first;
+// their references go with them. n is kept within the frame's own cells.
+std::vector<TScriptValue> TakeTopCells(int32_t& n);
 // Epilogue of the built-ins that manage the stack themselves: with discard the
 // cells top-1 .. base are released and sp := base; otherwise top-2 .. base are
 // released, the cell at top-1 moves to base and sp := base + 1.
