@@ -71,8 +71,9 @@ struct Machine {
         VmState = kVmRunOn;
         ExecuteTurn();
     }
+    // Back to the park frame; the stack keeps only the dummy cell.
     void Park() {
-        ResetThread(thread);
+        while (thread->frames[0].sp > 1) PopValue();
         thread->frames[0].ip = park;
     }
 };
@@ -96,7 +97,6 @@ void BM_FireHook100(benchmark::State& state) {
     const uint32_t key = CalcCrc32("ev");
     const CodeAddress h = LookupFunctionAddress(CalcCrc32("h"), nullptr);
     for (int k = 0; k < 100; ++k) AddHook(0, key, h);
-    PinAllHooks();  // so the thread reset between rounds keeps them
     for (auto _ : state) {
         m.Park();
         PushInt(1);
