@@ -256,14 +256,6 @@ bool StartEntryObject() {
     return true;
 }
 
-// The shell's services whose owners are built, and their commands.
-void InstallBuiltServices() {
-    ShellServices.set_hook_lock = SetHookLock;
-    ShellServices.pin_all_hooks = PinAllHooks;
-    ShellServices.fire_hook = [](uint32_t key, int argc) { FireHook(key, argc, 0); };
-    RegisterHookAndThreadCommands();
-}
-
 void RunLoop() {
     int wanted = Shell.win_stat;
     bool pending = false;
@@ -319,6 +311,10 @@ void InstallBuiltServices() {
     graphics::SetReapplyDisplayModeHook([] { ShellServices.reapply_display_mode(); });
     mahjong::RegisterMahjongWallCommands();
     RegisterMessageBoxCommands();
+    ShellServices.set_hook_lock = SetHookLock;
+    ShellServices.pin_all_hooks = PinAllHooks;
+    ShellServices.fire_hook = [](uint32_t key, int argc) { FireHook(key, argc, 0); };
+    RegisterHookAndThreadCommands();
     // The root stays an on-disk path; only the game paths below it are
     // mapped from CP932.
     ShellServices.set_save_root = [](const char* folder) { SetSaveRoot(folder ? folder : ""); };
@@ -341,7 +337,6 @@ int WinMain(const std::vector<std::string>& args) {
     RegisterGeneralLibrary();
     InstallBuiltServices();
     RunHooks.pump_messages = [] { PumpMessages(); };
-    InstallBuiltServices();
     EngineCommandHooks.system_end = [] {
         SaveShellState();
         ShutDownShell();
