@@ -87,4 +87,8 @@ void CallBuiltin(uint32_t id, int32_t argument_count, int discard) {
     FinishBuiltinCall(base, CurrentFrame()->sp, discard);
 }
 
+void RegisterBuiltinRows(std::span<const TBuiltinRow> rows) {
+    for (const TBuiltinRow& r : rows) RegisterBuiltin(r.id, r.name, r.kind, r.handler);
+}
+
 }  // namespace engine

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace engine {
 
@@ -32,6 +33,16 @@ struct TBuiltinEntry {
 void RegisterBuiltin(uint32_t id, const char* name, TBuiltinKind kind, BuiltinHandler handler);
 // The entry of an id, or null.
 const TBuiltinEntry* FindBuiltin(uint32_t id);
+
+// One row of a command family's table.
+struct TBuiltinRow {
+    uint32_t id;
+    const char* name;
+    TBuiltinKind kind;
+    BuiltinHandler handler;
+};
+// Registers every row of a family's table.
+void RegisterBuiltinRows(std::span<const TBuiltinRow> rows);
 
 // Opcodes 0x834 (discard 0) and 0x835 (discard 1): runs the command and puts
 // its result where its arguments were (or drops it). A waiting command that

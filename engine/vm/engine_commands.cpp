@@ -103,17 +103,10 @@ int CmdSystemEnd(int32_t, int) {
     return 0;
 }
 
-struct Row {
-    uint32_t id;
-    const char* name;
-    TBuiltinKind kind;
-    BuiltinHandler handler;
-};
-
 constexpr auto O = TBuiltinKind::kOrdinary;
 constexpr auto W = TBuiltinKind::kWaiting;
 
-const Row kRows[] = {
+const TBuiltinRow kRows[] = {
     {0xcf35f0e3, "time_wait", W, CmdTimeWait},
     {0xff75cd29, "wait_periodic", W, CmdWaitPeriodic},
     {0x4662e95d, "frame_wait", W, CmdFrameWait},
@@ -163,7 +156,7 @@ std::string_view ArgText(int k) {
 }
 
 void RegisterEngineCommands() {
-    for (const Row& r : kRows) RegisterBuiltin(r.id, r.name, r.kind, r.handler);
+    RegisterBuiltinRows(kRows);
 }
 
 }  // namespace engine

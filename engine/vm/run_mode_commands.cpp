@@ -96,17 +96,10 @@ int CmdFastModeFlagWrite(int32_t, int) {
     return Answer(0);
 }
 
-struct Row {
-    uint32_t id;
-    const char* name;
-    TBuiltinKind kind;
-    BuiltinHandler handler;
-};
-
 constexpr auto O = TBuiltinKind::kOrdinary;
 constexpr auto W = TBuiltinKind::kWaiting;
 
-const Row kRows[] = {
+const TBuiltinRow kRows[] = {
     {0xa62aa5eb, "skip_is_active", W, CmdSkipIsActive},
     {0x818a4b92, "run_mode_off", O, CmdSetMode<0>},
     {0x9ef1ddc3, "run_mode_skip", O, CmdSetMode<1>},
@@ -133,7 +126,7 @@ const Row kRows[] = {
 }  // namespace
 
 void RegisterRunModeCommands() {
-    for (const Row& r : kRows) RegisterBuiltin(r.id, r.name, r.kind, r.handler);
+    RegisterBuiltinRows(kRows);
 }
 
 }  // namespace engine
