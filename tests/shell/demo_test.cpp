@@ -11,9 +11,11 @@ TEST(Demo, RunsUnderXvfb) {
     if (!testsupport::HaveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run missing";
     testsupport::TempDir config, runtime;
     std::string build = testsupport::BuildFolder();
-    // timeout kills it after three seconds (137); an earlier end is a fault.
+    // Its own range of display numbers, so it never races the platform's
+    // Xvfb test for one. timeout kills it after three seconds (137); an
+    // earlier end is a fault.
     auto r = testsupport::RunProgram(
-        {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "/usr/bin/env", "SDL_VIDEODRIVER=x11",
+        {"/usr/bin/xvfb-run", "-a", "-n", "140", "-s", "-screen 0 1024x768x24", "/usr/bin/env", "SDL_VIDEODRIVER=x11",
          "SORVEK_PLATFORM=sdl", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/timeout", "-s", "KILL", "3", build + "/sorvek",
          build + "/demo"},
         {{"XDG_CONFIG_HOME", config.path.string()}, {"XDG_RUNTIME_DIR", runtime.path.string()}}, "", 30000);
