@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "tests/support/run_program.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -71,9 +72,10 @@ TEST(CursorFile, MonochromeCursorWithMaskAndHotSpot) {
 TEST(CursorFile, IconWrittenByImageMagick) {
     if (!testsupport::HaveProgram("convert")) GTEST_SKIP() << "ImageMagick convert missing";
     testsupport::TempDir dir;
-    std::string cmd = "convert -size 5x3 xc:red -fill blue -draw 'point 1,2' -alpha on ico:'" +
-                      (dir / "t.ico").string() + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    auto r = testsupport::RunProgram({"convert", "-size", "5x3", "xc:red", "-fill", "blue", "-draw", "point 1,2",
+                                      "-alpha", "on", "ico:" + (dir / "t.ico").string()},
+                                     {}, "", 60000);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
     auto img = DecodeCursorFile(testsupport::ReadFileBytes(dir / "t.ico"));
     ASSERT_TRUE(img);
     EXPECT_EQ(img->width, 5);

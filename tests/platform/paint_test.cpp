@@ -11,6 +11,7 @@
 #include "platform/paint.h"
 #include "platform/window.h"
 #include "tests/support/headless_fixture.h"
+#include "tests/support/run_program.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -121,9 +122,10 @@ TEST_F(PaintTest, IntegerEnlargementMatchesImageMagickSampling) {
     testsupport::TempDir dir;
     const Picture pic{7, 5};
     WritePpm(dir / "in.ppm", pic);
-    std::string cmd = "convert '" + (dir / "in.ppm").string() + "' -sample 300% -depth 8 '" +
-                      (dir / "out.rgb").string() + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    auto r = testsupport::RunProgram(
+        {"convert", (dir / "in.ppm").string(), "-sample", "300%", "-depth", "8", (dir / "out.rgb").string()}, {}, "",
+        60000);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
     auto expected = testsupport::ReadFileBytes(dir / "out.rgb");
     ASSERT_EQ(expected.size(), 21u * 15u * 3u);
     HWND w = MakeMainWindow(21, 15);

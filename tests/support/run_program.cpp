@@ -18,14 +18,19 @@ std::string BuildFolder() {
 
 ProgramResult RunProgram(const std::vector<std::string>& args,
                          const std::vector<std::pair<std::string, std::string>>& env, const std::string& folder,
-                         int timeout_ms) {
+                         int timeout_ms, bool keep_stderr) {
     ProgramResult result;
     int pipefd[2];
     if (pipe(pipefd) != 0) return result;
     pid_t pid = fork();
     if (pid == 0) {
         dup2(pipefd[1], 1);
-        dup2(pipefd[1], 2);
+        if (keep_stderr) {
+            dup2(pipefd[1], 2);
+        } else {
+            int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) dup2(null, 2);
+        }
         close(pipefd[0]);
         close(pipefd[1]);
         for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);

@@ -13,9 +13,11 @@ struct ProgramResult {
     std::string output;     // stdout and stderr together
 };
 
+// With keep_stderr false, only stdout is collected (stderr is dropped), for
+// programs whose output is data.
 ProgramResult RunProgram(const std::vector<std::string>& args,
                          const std::vector<std::pair<std::string, std::string>>& env, const std::string& folder,
-                         int timeout_ms);
+                         int timeout_ms, bool keep_stderr = true);
 
 // The build folder (SORVEK_BUILD, set by CTest).
 std::string BuildFolder();

@@ -12,6 +12,7 @@
 #include "engine/files/descramble.h"
 #include "engine/vm/objectfile.h"
 #include "engine/vm/opcodes.h"
+#include "tests/support/run_program.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -222,12 +223,11 @@ TEST(KvoAsm, IndependentReaderAgrees) {
       "nop\ninit: push.i 1\nmain: ret\n");
   testsupport::WriteFileBytes(dir / "t.kvo", file);
   std::string script = (std::filesystem::path(__FILE__).parent_path() / "kvo_reader.py").string();
-  std::string cmd = "python3 '" + script + "' '" + (dir / "t.kvo").string() +
-                    "' '$init@GLOBAL' 'main@START' '\xe6\x97\xa5\xe6\x9c\xac' > '" +
-                    (dir / "out.txt").string() + "'";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  Bytes out = testsupport::ReadFileBytes(dir / "out.txt");
-  EXPECT_EQ(std::string(out.begin(), out.end()),
+  auto r = testsupport::RunProgram(
+      {"python3", script, (dir / "t.kvo").string(), "$init@GLOBAL", "main@START", "\xe6\x97\xa5\xe6\x9c\xac"}, {},
+      "", 60000, false);
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output,
             "entry 8 lines 12 count 3 code 10\n"
             "func 0 name-ok offset 2\n"
             "func 1 name-ok offset 8\n"

@@ -15,6 +15,7 @@
 #include "engine/vm/builtin.h"
 #include "engine/vm/vm_clock.h"
 #include "tests/engine/vm/vm_fixture.h"
+#include "tests/support/run_program.h"
 #include "tests/support/test_support.h"
 
 namespace engine {
@@ -277,16 +278,13 @@ TEST_F(LibraryTest, ArrayCopiesAreIndependent) {
   ReleaseValue(ints);
 }
 
-// Shell out to the iconv program: the conversions of the test data do not go
-// through our own converter.
+// The iconv program converts the test data, not our own converter.
 std::string Iconv(const std::string& from, const std::string& to, const std::string& bytes) {
   testsupport::TempDir dir;
   testsupport::WriteFileText(dir / "in", bytes);
-  std::string cmd = "iconv -f " + from + " -t " + to + " '" + (dir / "in").string() + "' > '" +
-                    (dir / "out").string() + "'";
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  std::vector<uint8_t> out = testsupport::ReadFileBytes(dir / "out");
-  return std::string(out.begin(), out.end());
+  auto r = testsupport::RunProgram({"iconv", "-f", from, "-t", to, (dir / "in").string()}, {}, "", 60000, false);
+  EXPECT_EQ(r.exit_code, 0) << "iconv -f " << from << " -t " << to;
+  return r.output;
 }
 
 // Trail bytes 0x41-0x7A look like ASCII letters: ア 83 41, ヂ 83 61, ポ 83 7C,

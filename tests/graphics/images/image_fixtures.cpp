@@ -9,6 +9,7 @@
 
 #include "engine/files/archive.h"
 #include "platform/pathmap.h"
+#include "tests/support/run_program.h"
 
 namespace imagetest {
 
@@ -115,23 +116,9 @@ namespace {
 
 // Runs a command line made of arguments (quoted) and returns its output.
 bool RunCapture(const std::vector<std::string>& args, std::vector<uint8_t>& output) {
-    std::string command;
-    for (const std::string& arg : args) {
-        command += "'";
-        for (char c : arg) {
-            if (c == '\'') command += "'\\''";
-            else command += c;
-        }
-        command += "' ";
-    }
-    command += "2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return false;
-    output.clear();
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.insert(output.end(), chunk, chunk + got);
-    return pclose(pipe) == 0;
+    auto r = testsupport::RunProgram(args, {}, "", 120000, false);
+    output.assign(r.output.begin(), r.output.end());
+    return r.exit_code == 0;
 }
 
 }  // namespace
