@@ -88,6 +88,11 @@ inline int32_t WrapRem(int32_t a, int32_t b) {  // b != 0
 inline int32_t ShiftLeft(int32_t a, int32_t n) { return static_cast<int32_t>(uint32_t(a) << (n & 31)); }
 inline int32_t ShiftRight(int32_t a, int32_t n) { return a >> (n & 31); }
 
+// "+=" on a string slot: the slot becomes its text followed by tail, the
+// value cell on top is dropped, and unless pop the new string (under key)
+// is pushed as the result. tail may point into the dropped cell.
+void AppendToStringSlot(TScriptString*& slot, std::string_view tail, uint32_t key, bool pop);
+
 // Opcode families; each decodes its own operands from x.ip.
 void ExecPushConstant(Exec& x, uint16_t op);
 void ExecLoad(Exec& x);

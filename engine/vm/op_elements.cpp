@@ -137,19 +137,7 @@ void ExecAssignElement(Exec& x, uint16_t op) {
             if (pop) PopValue();
             return;
         }
-        std::string joined(StringView(el));
-        joined += StringView(val.str);
-        TScriptString* made = NewString(joined);
-        ReleaseString(el);
-        el = made;
-        PopValue();
-        if (!pop) {
-            AddRef(made);
-            TScriptValue r = MakeInt(0, a.key);
-            r.type = kTypeString;
-            r.str = made;
-            PushValue(r);
-        }
+        AppendToStringSlot(el, StringView(val.str), a.key, pop);
         return;
     }
 

@@ -177,19 +177,7 @@ void ExecAssign(Exec& x, uint16_t op) {
         if (!e) return;
         if (e->type != kTypeString) Retype(*e, kTypeString);
         if (s[top].type != kTypeString) ReportScriptError(kMsgTypeMismatch);
-        std::string joined(StringView(e->str));
-        joined += AsText(s[top]);
-        TScriptString* made = NewString(joined);
-        ReleaseString(e->str);
-        e->str = made;
-        PopValue();
-        if (!pop) {
-            AddRef(made);
-            TScriptValue r = MakeInt(0, v.key);
-            r.type = kTypeString;
-            r.str = made;
-            PushValue(r);
-        }
+        AppendToStringSlot(e->str, AsText(s[top]), v.key, pop);
         return;
     }
 
@@ -267,6 +255,22 @@ void ExecAssign(Exec& x, uint16_t op) {
         val.i = result;
     }
     if (pop) --Sp(x);
+}
+
+void AppendToStringSlot(TScriptString*& slot, std::string_view tail, uint32_t key, bool pop) {
+    std::string joined(StringView(slot));
+    joined += tail;
+    TScriptString* made = NewString(joined);
+    ReleaseString(slot);
+    slot = made;
+    PopValue();
+    if (!pop) {
+        AddRef(made);
+        TScriptValue r = MakeInt(0, key);
+        r.type = kTypeString;
+        r.str = made;
+        PushValue(r);
+    }
 }
 
 }  // namespace engine::vmexec
