@@ -49,6 +49,9 @@ constexpr std::array<Family, kOpcodeSpace> BuildFamilies() {
 }
 constexpr std::array<Family, kOpcodeSpace> kFamilies = BuildFamilies();
 
+// Counts down per instruction; never reaches 0 in a game.
+uint64_t g_instructions_left = kNoInstructionBudget;
+
 }  // namespace
 
 bool ResolveBlock(Exec& x) {
@@ -98,6 +101,9 @@ bool AbortBadCode(Exec& x, const char* what) {
 
 using namespace vmexec;
 
+void SetInstructionBudget(uint64_t instructions) { g_instructions_left = instructions; }
+uint64_t GetInstructionBudget() { return g_instructions_left; }
+
 void ExecuteTurn() {
     Exec x{};
     if (!Reload(x)) return;
@@ -110,6 +116,12 @@ void ExecuteTurn() {
                 break;
             }
         }
+        if (g_instructions_left == 0) {
+            Sync(x);
+            VmState = kVmStop;
+            break;
+        }
+        --g_instructions_left;
         x.insn = x.ip;
         const uint16_t op = static_cast<uint16_t>(x.ip[0] | (x.ip[1] << 8));
         x.ip += 2;

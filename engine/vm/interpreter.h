@@ -24,6 +24,14 @@ int SetVmState(int value);  // answers the value
 // RunInterpreter, and by native code that must run a thread's call at once.
 void ExecuteTurn();
 
+// Bounds how many more instructions run, for tools that run code nobody
+// wrote (the interpreter's fuzz target): once they are used up, every turn
+// ends at once with VmState 5, so RunInterpreter returns 5 as if the game had
+// ended. Unbounded (the default) with kNoInstructionBudget.
+inline constexpr uint64_t kNoInstructionBudget = UINT64_MAX;
+void SetInstructionBudget(uint64_t instructions);
+uint64_t GetInstructionBudget();
+
 // For native callers that have pushed the arguments last-first on the
 // current thread: the call starts when the thread continues.
 void CallScriptFunction(uint32_t function_key, int32_t argument_count);

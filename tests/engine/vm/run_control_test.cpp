@@ -41,6 +41,23 @@ TEST_F(RunControl, SystemEndEndsTheProcessWithCode0) {
     EXPECT_EXIT(Turn(), ::testing::ExitedWithCode(0), "");
 }
 
+// An endless loop under a budget: the loop returns 5 once the budget is
+// spent, and the thread is left at the next instruction, ready to go on.
+TEST_F(RunControl, InstructionBudgetEndsAnEndlessLoop) {
+    TScriptObject* obj = Start(".entry main\nmain:\ntop: push.i 1\npop\njmp top\n");
+    ASSERT_NE(obj, nullptr);
+    SetInstructionBudget(301);
+    EXPECT_EQ(RunInterpreter(), kVmStop);
+    EXPECT_EQ(GetInstructionBudget(), 0u);
+    // 100 rounds of three instructions, then the push of round 101.
+    EXPECT_EQ(thread->frames[0].ip, obj->code.data() + 6);
+    const int32_t pushed = Sp();
+    SetInstructionBudget(2);
+    EXPECT_EQ(RunInterpreter(), kVmStop);
+    EXPECT_EQ(Sp(), pushed - 1);  // the pop ran, and the jump
+    SetInstructionBudget(kNoInstructionBudget);
+}
+
 class ReturnToTitle : public testsupport::HeadlessTest {};
 
 TEST_F(ReturnToTitle, OnlyYesSetsTheBreakFlag) {
