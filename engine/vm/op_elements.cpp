@@ -116,9 +116,17 @@ void ExecAssignElement(Exec& x, uint16_t op) {
     ElementAccess a;
     if (!BeginAccess(x, a, 1)) return;
     TScriptValue& val = Cells(x)[Sp(x) - 1];
+    const bool string_op = base_op == kOpElemSetString || base_op == kOpElemAddSetString;
+    // The operand's element type picks the array; an opcode of the other kind
+    // (a string one on numbers, a number one on strings) would take numbers
+    // for string pointers or the reverse, so it reaches no element.
+    if (a.index >= 0 && string_op != (a.elem_type == kTypeString)) {
+        ReportScriptError(kMsgTypeMismatch);
+        a.index = -1;
+    }
     const bool have = a.index >= 0;
 
-    if (base_op == kOpElemSetString || base_op == kOpElemAddSetString) {
+    if (string_op) {
         if (val.type != kTypeString) {
             ReportScriptError(kMsgTypeMismatch);
             ReleaseValue(val);

@@ -241,4 +241,35 @@ TEST_F(Assign, ElementOperators) {
     }
 }
 
+// The operand's element type names the array; a string opcode on a number
+// array or a number opcode on a string array reports and leaves the element.
+TEST_F(Assign, ElementOpcodeOfTheOtherKindLeavesTheElement) {
+    struct Row {
+        const char* vartype;
+        const char* init;
+        const char* setter;
+        const char* mismatched;  // value push and opcode
+        const char* element;
+    };
+    const Row rows[] = {
+        {"int", "push.i 7", "eset.i.pop", "push.s \"x\"\npush.i 0\neaddset.s.pop", "i:7"},
+        {"int", "push.i 7", "eset.i.pop", "push.s \"x\"\npush.i 0\neset.s.pop", "i:7"},
+        {"float", "push.f 2", "eset.f.pop", "push.s \"x\"\npush.i 0\neaddset.s", "f:2"},
+        {"str", "push.s \"ab\"", "eset.s.pop", "push.i 5\npush.i 0\neset.i.pop", "s:ab"},
+        {"str", "push.s \"ab\"", "eset.s.pop", "push.f 1\npush.i 0\neaddset.f", "s:ab"},
+        {"str", "push.s \"ab\"", "eset.s.pop", "push.i 3\npush.i 0\neorset.i.pop", "s:ab"},
+    };
+    for (const Row& r : rows) {
+        const std::string operand = std::string(r.vartype) + "|thread|idx1 \"a\" 0";
+        const std::string body = std::string(r.init) + "\npush.i 0\n" + r.setter + " " + operand + "\n" +
+                                 r.mismatched + " " + operand + "\npush.i 0\neload " + operand +
+                                 "\nbuiltin.pop capture 1";
+        ::testing::internal::CaptureStderr();
+        std::vector<std::string> got = Run(body, "int", "thread");
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(got, (std::vector<std::string>{r.element})) << r.mismatched;
+        EXPECT_NE(err.find(kMsgTypeMismatch), std::string::npos) << r.mismatched;
+    }
+}
+
 }  // namespace
