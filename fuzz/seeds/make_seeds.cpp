@@ -18,6 +18,9 @@
 #include <vector>
 
 #include "engine/config/regstore.h"
+#include "engine/files/crc.h"
+#include "engine/vm/command_index.h"
+#include "engine/vm/objectfile.h"
 #include "tools/arcpack/arcpack.h"
 #include "tools/kvoasm/kvoasm.h"
 
@@ -118,6 +121,59 @@ std::map<std::string, std::vector<std::pair<std::string, Bytes>>> KnownSeeds() {
                                "builtin 0xcf35f0e3 1\ntext \"t\"\nmessage\nret\n.tail 1 2"}) {
         kvoasm::Result r = kvoasm::Assemble(source);
         if (r.ok()) seeds["object_file_fuzz"].push_back({"obj" + std::to_string(seeds["object_file_fuzz"].size()), r.bytes});
+    }
+
+    // The interpreter target takes [function count][u16 offsets][code]: its
+    // seeds are assembled programs taken apart into that form.
+    kvoasm::Options commands;
+    commands.builtin_id = [](std::string_view n) { return engine::FindCommandIdByName(n); };
+    for (const char* source : {
+             // arithmetic, strings, floats and conversions
+             "push.i 7\npush.i 3\nmul.i\npush.s \"ab\"\npush.s \"cd\"\nadd.s\npush.f 1.5\nftoi\npop\npop\npop\nret",
+             // a counted loop over a global and an array element
+             ".func \"f0\" loop\nloop: push.i 0\nset.i.pop int|global \"n\" 0\n"
+             "top: load int|global \"n\" 0\npush.i 50\nlt.i\njf out\n"
+             "load int|global|postinc \"n\" 0\npop\njmp top\nout: ret",
+             // calls with parameters, locals and recursion
+             ".func \"f0\" fib\nmain: push.i 12\ncall \"f0\" 1\npop\nret\n"
+             "fib: args 0\nlocals 0\nload int|frame 0 -2\npush.i 2\nlt.i\njf more\nload int|frame 0 -2\nret\n"
+             "more: load int|frame 0 -2\npush.i 1\nsub.i\ncall \"f0\" 1\nload int|frame 0 -2\npush.i 2\nsub.i\n"
+             "call \"f0\" 1\nadd.i\nret",
+             // threads, waits and the end of them
+             ".func \"f0\" worker\nmain: push.i 4\npush.i #f0\nbuiltin thread_create 2\npop\n"
+             "push.i 30\nbuiltin.pop time_wait 1\nbuiltin.pop thread_end_all 0\nret\n"
+             "worker: args 0\npush.i 5\nbuiltin.pop time_wait 1\nbuiltin.pop frame_wait 0\nret",
+             // another object: its library, its functions, the next object
+             "push.s \"lib\"\nbuiltin.pop load_library 1\npush.i 41\ncall \"lib_ret\" 1\npop\n"
+             "push.i 2\npush.s \"lib_ret\"\npush.s \"lib\"\nbuiltin object_call_func_name 3\npop\n"
+             "push.s \"lib\"\nbuiltin.pop run_next_object 1\nret",
+             // event hooks, switch, lines, text and string commands
+             ".func \"f0\" handler\n.func \"f1\" pick\nmain: push.i #f0\npush.s \"ev\"\n"
+             "builtin.pop event_add 2\npush.s \"ev\"\nbuiltin.pop event_raise 1\nline 3\n"
+             "push.i 1\ncall \"f1\" 1\npop\ntext \"t\"\nret\nhandler: ret\n"
+             "pick: args 0\nload int|frame 0 -2\nswitch a b\na: push.s \"abcdef\"\npush.i 2\nbuiltin str_left 2\nret\n"
+             "b: push.i 3\npush.i 0\nbuiltin.pop array_create 2\nret",
+         }) {
+        std::string text = std::string(".entry main\n") +
+                           (std::string(source).find("main:") == std::string::npos ? "main:\n" : "") + source;
+        // "#fK" stands for the key of function "fK".
+        for (size_t at; (at = text.find("#f")) != std::string::npos;) {
+            const std::string name = text.substr(at + 1, 2);
+            text.replace(at, 3, std::to_string(static_cast<int32_t>(engine::CalcCrc32(name))));
+        }
+        kvoasm::Result r = kvoasm::Assemble(text, commands);
+        engine::ObjectFileContents parts;
+        if (!r.ok() || engine::ParseObjectFile(r.bytes, &parts) != engine::ObjectFileError::kNone ||
+            parts.entry_offset != 0) {
+            std::fprintf(stderr, "interpreter seed does not assemble: %s\n", r.error.c_str());
+            std::exit(1);
+        }
+        // Every other seed runs in development mode (the high bit).
+        const bool development = seeds["interpreter_fuzz"].size() % 2 == 1;
+        Bytes seed{static_cast<uint8_t>(parts.functions.size() | (development ? 0x80 : 0))};
+        for (const engine::TFunctionEntry& f : parts.functions) Put(seed, f.code_offset, 2);
+        seed.insert(seed.end(), parts.code.begin(), parts.code.end());
+        seeds["interpreter_fuzz"].push_back({"prog" + std::to_string(seeds["interpreter_fuzz"].size()), seed});
     }
 
     Bytes pcm16 = Wave(1, 1, 22050, 16, {}, Sine16(400));
