@@ -2,26 +2,14 @@
 // way the stream engine reads it; and, from the same bytes, a format record
 // and blocks for the MS-ADPCM decoder directly.
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "audio/source_adpcm.h"
 #include "audio/source_wav.h"
-
-namespace {
-
-std::vector<uint8_t> g_file;
-
-FILE* OpenMemory(const char*) {
-    if (g_file.empty()) return nullptr;
-    return fmemopen(g_file.data(), g_file.size(), "rb");
-}
-
-}  // namespace
+#include "fuzz/support/memory_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    g_file.assign(data, data + size);
-    audio::SourceFiles files{OpenMemory, [](const char*) { return static_cast<int64_t>(g_file.size()); }, {}};
+    audio::SourceFiles files = fuzzsupport::MemorySourceFiles(data, size);
     audio::StreamSource source;
     source.files = &files;
     if (audio::OpenWaveSource(source, "fuzz.wav") == 0) {
