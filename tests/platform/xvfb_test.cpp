@@ -44,7 +44,10 @@ TEST(XvfbOuter, InnerTestsPassOnARealXServer) {
     // The X11 driver loads the system's dbus and GL libraries, which keep
     // memory to the end: the inner run leaves leak checking to the other
     // tests (everything of ours runs under the dummy driver there).
-    std::string out = RunTool({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "env", "SORVEK_XVFB_INNER=1",
+    // -noreset: the server would otherwise reset when one test's window
+    // closes its last connection, and the next test's connect can land in
+    // the reset and fail.
+    std::string out = RunTool({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -noreset", "env", "SORVEK_XVFB_INNER=1",
                            "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0", self, "--gtest_filter=Xvfb.*"},
                           &status);
     EXPECT_EQ(status, 0) << out;
