@@ -52,6 +52,13 @@ inline TScriptValue* Cells(const Exec& x) { return x.thread->stack; }
 inline int32_t& Sp(const Exec& x) { return x.frame->sp; }
 // At least n cells of this frame above its base.
 inline bool HaveCells(const Exec& x, int32_t n) { return x.frame->sp - n >= x.frame->base; }
+// True when `e` is one of the top n cells, the ones the instruction takes
+// off the stack: a frame-local slot that names one of them is damaged code
+// (the variable would be released with its own operand).
+inline bool IsOperandCell(const Exec& x, const TScriptValue* e, int32_t n) {
+    const TScriptValue* top = Cells(x) + Sp(x);
+    return e >= top - n && e < top;
+}
 
 // Ensures room for one more cell without moving pointers the caller holds:
 // call before taking pointers when a push follows.

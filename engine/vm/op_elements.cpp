@@ -48,6 +48,8 @@ bool BeginAccess(Exec& x, ElementAccess& a, int extra_cells) {
     TScriptValue d = MakeInt(0, a.key);
     d.scope = static_cast<uint16_t>(scope);
     TScriptValue* e = FindVariable(d, slot);
+    if (e && scope == kScopeLocal && IsOperandCell(x, e, count + extra_cells))
+        return AbortBadCode(x, "local slot");
     if (!e) {
         if (scope == kScopeLocal) return AbortBadCode(x, "local slot");
         ReportScriptError(kMsgArrayUninitialised);

@@ -169,6 +169,8 @@ void ExecAssign(Exec& x, uint16_t op) {
     VarOperand v;
     if (!ReadVarOperand(x, v)) return;
     if (!HaveCells(x, 1)) return void(AbortBadCode(x, "assignment without a value"));
+    if (v.scope == kScopeLocal && IsOperandCell(x, FindVariable(Descriptor(v), v.slot), 1))
+        return void(AbortBadCode(x, "local slot"));
     TScriptValue* s = Cells(x);
     const int32_t top = Sp(x) - 1;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/files/crc.h"
+#include "engine/library/general.h"
 #include "engine/vm/opcodes.h"
 #include "engine/vm/vm_messages.h"
 #include "interp_fixture.h"
@@ -321,6 +322,13 @@ TEST_F(Flow, BadCodeEndsTheThreadWithAReport) {
         {"runs off the end", "push.i 1"},
         {"local slot beyond the frame", "load int|frame 0 50"},
         {"local slot on the dummy cell", "load int|frame 0 -1"},
+        // A local slot that names the instruction's own operand cell: the
+        // variable would be released together with its operand.
+        {"+= string onto its own value cell", "push.s \"ab\"\naddset.s.pop str|frame 0 0"},
+        {"= string onto its own value cell", "push.s \"ab\"\nset.s.pop str|frame 0 0"},
+        {"array variable in its own index cell", "push.i 4\nbuiltin array_create 1\neload int|frame|idx1 0 0"},
+        {"array variable in its own value cell",
+         "push.i 4\nbuiltin array_create_string 1\npush.i 0\neaddset.s.pop str|frame|idx1 0 0"},
         {"switch without entries", ".u16 0x0850\n.u16 0"},
         {"switch table truncated", "push.i 0\n.u16 0x0850\n.u16 3\n.u32 0"},
         {"operator on an empty stack", "add.i"},
@@ -333,6 +341,7 @@ TEST_F(Flow, BadCodeEndsTheThreadWithAReport) {
         {"locals of a bad type", "locals 9"},
         {"handler out of the block", "on.decide 5000"},
     };
+    RegisterArrayCommands();
     for (const auto& r : rows) {
         FreeAllScriptObjects();
         ResetThread(thread);
