@@ -176,6 +176,29 @@ std::map<std::string, std::vector<std::pair<std::string, Bytes>>> KnownSeeds() {
         seeds["interpreter_fuzz"].push_back({"prog" + std::to_string(seeds["interpreter_fuzz"].size()), seed});
     }
 
+    // An 8 x 2 one-bit cursor with its hot spot, palette and AND mask.
+    Bytes dib;
+    for (uint32_t v : {40u, 8u, 4u}) Put(dib, v, 4);
+    Put(dib, 1, 2);
+    Put(dib, 1, 2);
+    for (int i = 0; i < 6; ++i) Put(dib, 0, 4);
+    Put(dib, 0x000000, 4);
+    Put(dib, 0xFFFFFF, 4);
+    for (uint32_t row : {0xAAu, 0xF0u, 0x7Fu, 0x00u}) Put(dib, row, 4);
+    Bytes cursor;
+    for (uint32_t v : {0u, 2u, 1u}) Put(cursor, v, 2);
+    for (uint8_t b : {8, 2, 2, 0}) cursor.push_back(b);
+    Put(cursor, 3, 2);
+    Put(cursor, 1, 2);
+    Put(cursor, static_cast<uint32_t>(dib.size()), 4);
+    Put(cursor, 22, 4);
+    cursor.insert(cursor.end(), dib.begin(), dib.end());
+    seeds["cursor_file_fuzz"] = {{"mono.cur", cursor}};
+
+    // The first byte is the character searched for; then the text.
+    seeds["sjis_fuzz"] = {{"mixed.txt", B("\\DATA\\\x95\\\x83\x5C\\Abc\x82\x60\x82\x81z|\x81\x7C")},
+                          {"half-width.txt", B("|\xB1\xB2|a|\x82")}};
+
     Bytes pcm16 = Wave(1, 1, 22050, 16, {}, Sine16(400));
     seeds["fuzz_wav"] = {{"pcm16.wav", pcm16},
                          {"pcm8.wav", Wave(1, 2, 11025, 8, {}, Bytes(300, 0x80))},
@@ -250,6 +273,13 @@ int main(int argc, char** argv) {
         RunProgram({"convert", "bmp:" + bmp.string(), (out / "fuzz_jpeg" / "tone.jpg").string()});
         RunProgram({"convert", "bmp:" + bmp.string(), "-interlace", "JPEG", (out / "fuzz_jpeg" / "progressive.jpg").string()});
         fs::remove(bmp);
+    }
+    // Icons in the other depths need an encoder: ImageMagick's convert.
+    if (std::find(argv + 2, argv + argc, std::string("cursor_file_fuzz")) != argv + argc) {
+        const fs::path dir = out / "cursor_file_fuzz";
+        RunProgram({"convert", "-size", "5x3", "xc:red", "-alpha", "on", "ico:" + (dir / "alpha.ico").string()});
+        RunProgram({"convert", "-size", "7x4", "xc:blue", "-type", "palette", "-colors", "4", "-alpha", "off",
+                    "ico:" + (dir / "palette.ico").string()});
     }
     std::printf("seeds written to %s\n", out.c_str());
     return 0;
