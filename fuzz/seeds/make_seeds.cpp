@@ -123,58 +123,85 @@ std::map<std::string, std::vector<std::pair<std::string, Bytes>>> KnownSeeds() {
         if (r.ok()) seeds["object_file_fuzz"].push_back({"obj" + std::to_string(seeds["object_file_fuzz"].size()), r.bytes});
     }
 
-    // The interpreter target takes [function count][u16 offsets][code]: its
+    // The script targets take [function count][u16 offsets][code]: their
     // seeds are assembled programs taken apart into that form.
-    kvoasm::Options commands;
-    commands.builtin_id = [](std::string_view n) { return engine::FindCommandIdByName(n); };
-    for (const char* source : {
-             // arithmetic, strings, floats and conversions
-             "push.i 7\npush.i 3\nmul.i\npush.s \"ab\"\npush.s \"cd\"\nadd.s\npush.f 1.5\nftoi\npop\npop\npop\nret",
-             // a counted loop over a global and an array element
-             ".func \"f0\" loop\nloop: push.i 0\nset.i.pop int|global \"n\" 0\n"
-             "top: load int|global \"n\" 0\npush.i 50\nlt.i\njf out\n"
-             "load int|global|postinc \"n\" 0\npop\njmp top\nout: ret",
-             // calls with parameters, locals and recursion
-             ".func \"f0\" fib\nmain: push.i 12\ncall \"f0\" 1\npop\nret\n"
-             "fib: args 0\nlocals 0\nload int|frame 0 -2\npush.i 2\nlt.i\njf more\nload int|frame 0 -2\nret\n"
-             "more: load int|frame 0 -2\npush.i 1\nsub.i\ncall \"f0\" 1\nload int|frame 0 -2\npush.i 2\nsub.i\n"
-             "call \"f0\" 1\nadd.i\nret",
-             // threads, waits and the end of them
-             ".func \"f0\" worker\nmain: push.i 4\npush.i #f0\nbuiltin thread_create 2\npop\n"
-             "push.i 30\nbuiltin.pop time_wait 1\nbuiltin.pop thread_end_all 0\nret\n"
-             "worker: args 0\npush.i 5\nbuiltin.pop time_wait 1\nbuiltin.pop frame_wait 0\nret",
-             // another object: its library, its functions, the next object
-             "push.s \"lib\"\nbuiltin.pop load_library 1\npush.i 41\ncall \"lib_ret\" 1\npop\n"
-             "push.i 2\npush.s \"lib_ret\"\npush.s \"lib\"\nbuiltin object_call_func_name 3\npop\n"
-             "push.s \"lib\"\nbuiltin.pop run_next_object 1\nret",
-             // event hooks, switch, lines, text and string commands
-             ".func \"f0\" handler\n.func \"f1\" pick\nmain: push.i #f0\npush.s \"ev\"\n"
-             "builtin.pop event_add 2\npush.s \"ev\"\nbuiltin.pop event_raise 1\nline 3\n"
-             "push.i 1\ncall \"f1\" 1\npop\ntext \"t\"\nret\nhandler: ret\n"
-             "pick: args 0\nload int|frame 0 -2\nswitch a b\na: push.s \"abcdef\"\npush.i 2\nbuiltin str_left 2\nret\n"
-             "b: push.i 3\npush.i 0\nbuiltin.pop array_create 2\nret",
-         }) {
-        std::string text = std::string(".entry main\n") +
-                           (std::string(source).find("main:") == std::string::npos ? "main:\n" : "") + source;
-        // "#fK" stands for the key of function "fK".
-        for (size_t at; (at = text.find("#f")) != std::string::npos;) {
-            const std::string name = text.substr(at + 1, 2);
-            text.replace(at, 3, std::to_string(static_cast<int32_t>(engine::CalcCrc32(name))));
+    auto script_seeds = [&seeds](const std::string& target, std::initializer_list<const char*> sources) {
+        kvoasm::Options commands;
+        commands.builtin_id = [](std::string_view n) { return engine::FindCommandIdByName(n); };
+        for (const char* source : sources) {
+            std::string text = std::string(".entry main\n") +
+                               (std::string(source).find("main:") == std::string::npos ? "main:\n" : "") + source +
+                               "\nret\n";
+            // "#fK" stands for the key of function "fK".
+            for (size_t at; (at = text.find("#f")) != std::string::npos;) {
+                const std::string name = text.substr(at + 1, 2);
+                text.replace(at, 3, std::to_string(static_cast<int32_t>(engine::CalcCrc32(name))));
+            }
+            kvoasm::Result r = kvoasm::Assemble(text, commands);
+            engine::ObjectFileContents parts;
+            if (!r.ok() || engine::ParseObjectFile(r.bytes, &parts) != engine::ObjectFileError::kNone ||
+                parts.entry_offset != 0) {
+                std::fprintf(stderr, "%s seed does not assemble: %s\n", target.c_str(), r.error.c_str());
+                std::exit(1);
+            }
+            // Every other seed runs in development mode (the high bit).
+            const bool development = seeds[target].size() % 2 == 1;
+            Bytes seed{static_cast<uint8_t>(parts.functions.size() | (development ? 0x80 : 0))};
+            for (const engine::TFunctionEntry& f : parts.functions) Put(seed, f.code_offset, 2);
+            seed.insert(seed.end(), parts.code.begin(), parts.code.end());
+            seeds[target].push_back({"prog" + std::to_string(seeds[target].size()), seed});
         }
-        kvoasm::Result r = kvoasm::Assemble(text, commands);
-        engine::ObjectFileContents parts;
-        if (!r.ok() || engine::ParseObjectFile(r.bytes, &parts) != engine::ObjectFileError::kNone ||
-            parts.entry_offset != 0) {
-            std::fprintf(stderr, "interpreter seed does not assemble: %s\n", r.error.c_str());
-            std::exit(1);
-        }
-        // Every other seed runs in development mode (the high bit).
-        const bool development = seeds["interpreter_fuzz"].size() % 2 == 1;
-        Bytes seed{static_cast<uint8_t>(parts.functions.size() | (development ? 0x80 : 0))};
-        for (const engine::TFunctionEntry& f : parts.functions) Put(seed, f.code_offset, 2);
-        seed.insert(seed.end(), parts.code.begin(), parts.code.end());
-        seeds["interpreter_fuzz"].push_back({"prog" + std::to_string(seeds["interpreter_fuzz"].size()), seed});
-    }
+    };
+    script_seeds("interpreter_fuzz", {
+        // arithmetic, strings, floats and conversions
+        "push.i 7\npush.i 3\nmul.i\npush.s \"ab\"\npush.s \"cd\"\nadd.s\npush.f 1.5\nftoi\npop\npop\npop\nret",
+        // a counted loop over a global and an array element
+        ".func \"f0\" loop\nloop: push.i 0\nset.i.pop int|global \"n\" 0\n"
+        "top: load int|global \"n\" 0\npush.i 50\nlt.i\njf out\n"
+        "load int|global|postinc \"n\" 0\npop\njmp top\nout: ret",
+        // calls with parameters, locals and recursion
+        ".func \"f0\" fib\nmain: push.i 12\ncall \"f0\" 1\npop\nret\n"
+        "fib: args 0\nlocals 0\nload int|frame 0 -2\npush.i 2\nlt.i\njf more\nload int|frame 0 -2\nret\n"
+        "more: load int|frame 0 -2\npush.i 1\nsub.i\ncall \"f0\" 1\nload int|frame 0 -2\npush.i 2\nsub.i\n"
+        "call \"f0\" 1\nadd.i\nret",
+        // threads, waits and the end of them
+        ".func \"f0\" worker\nmain: push.i 4\npush.i #f0\nbuiltin thread_create 2\npop\n"
+        "push.i 30\nbuiltin.pop time_wait 1\nbuiltin.pop thread_end_all 0\nret\n"
+        "worker: args 0\npush.i 5\nbuiltin.pop time_wait 1\nbuiltin.pop frame_wait 0\nret",
+        // another object: its library, its functions, the next object
+        "push.s \"lib\"\nbuiltin.pop load_library 1\npush.i 41\ncall \"lib_ret\" 1\npop\n"
+        "push.i 2\npush.s \"lib_ret\"\npush.s \"lib\"\nbuiltin object_call_func_name 3\npop\n"
+        "push.s \"lib\"\nbuiltin.pop run_next_object 1\nret",
+        // event hooks, switch, lines, text and string commands
+        ".func \"f0\" handler\n.func \"f1\" pick\nmain: push.i #f0\npush.s \"ev\"\n"
+        "builtin.pop event_add 2\npush.s \"ev\"\nbuiltin.pop event_raise 1\nline 3\n"
+        "push.i 1\ncall \"f1\" 1\npop\ntext \"t\"\nret\nhandler: ret\n"
+        "pick: args 0\nload int|frame 0 -2\nswitch a b\na: push.s \"abcdef\"\npush.i 2\nbuiltin str_left 2\nret\n"
+        "b: push.i 3\npush.i 0\nbuiltin.pop array_create 2\nret",
+    });
+    script_seeds("commands_fuzz", {
+        // pages: create, fill, copy to the front buffer, measure, release
+        "locals 0\npush.i 16\npush.i 24\nbuiltin page_create 2\nset.i.pop int|frame 0 0\n"
+        "push.i 0x00ff0000\npush.i 8\npush.i 8\npush.i 2\npush.i 2\nload int|frame 0 0\n"
+        "builtin.pop grp_boxfill 6\npush.i 5\npush.i 5\nbuiltin get_frontbuffer 0\npush.i 16\npush.i 24\n"
+        "push.i 0\npush.i 0\nload int|frame 0 0\nbuiltin.pop grp_copy 8\nload int|frame 0 0\n"
+        "builtin.pop page_len_x 1\nload int|frame 0 0\nbuiltin.pop page_release 1",
+        // a picture from the game folder, a mosaic, a point, a frame
+        "locals 0\npush.s \"a\"\nbuiltin page_create_file 1\nset.i.pop int|frame 0 0\npush.i 2\n"
+        "load int|frame 0 0\nbuiltin.pop make_mosaic 2\npush.i 1\npush.i 1\nload int|frame 0 0\n"
+        "builtin.pop grp_point_get 3\npush.s \"a\"\nbuiltin.pop pic_len_x 1\nbuiltin.pop frame_wait 0\n"
+        "load int|frame 0 0\nbuiltin.pop page_release 1",
+        // the screen: zoom, shake, lock, a view
+        "push.i 1500\npush.i 10\npush.i 10\nbuiltin.pop screen_zoom 3\npush.i 4\npush.i 100\n"
+        "builtin.pop screen_shake 2\nbuiltin.pop screen_lock 0\nbuiltin.pop frame_wait 0\n"
+        "builtin.pop screen_unlock 0\nbuiltin.pop frame_wait 0",
+        // the mahjong wall
+        "builtin.pop mj_new_wall 0\nbuiltin mj_draw 0\nbuiltin.pop mj_return_tile 1\npush.i 31\n"
+        "builtin.pop mj_take_tile 1\nbuiltin.pop mj_add_dora 0",
+        // boxes
+        "push.s \"title\"\npush.s \"text\"\nbuiltin.pop message_box_yesno 2\npush.s \"x\"\n"
+        "builtin.pop debug_trace 1",
+    });
 
     // An 8 x 2 one-bit cursor with its hot spot, palette and AND mask.
     Bytes dib;
