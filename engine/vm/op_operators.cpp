@@ -2,8 +2,10 @@
 // conversions. The opcode, not the cells, decides how operands are read.
 #include <string>
 
+#include "engine/debug/error.h"
 #include "engine/vm/exec.h"
 #include "engine/vm/opcodes.h"
+#include "engine/vm/vm_messages.h"
 #include "platform/sjis.h"
 
 namespace engine::vmexec {
@@ -75,6 +77,11 @@ bool FloatBinary(uint16_t op, float a, float b, TScriptValue& left) {
 bool ObjectBinary(uint16_t op, const TScriptValue& a, const TScriptValue& b, TScriptValue& r) {
     switch (op) {
     case kOpAddString: {
+        if (AsText(a).size() + AsText(b).size() > kMaxStringBytes) {
+            ReportScriptError(kMsgStringTooLong, kMaxStringBytes);
+            r = MakeString(AsText(a));
+            return true;
+        }
         std::string joined(AsText(a));
         joined += AsText(b);
         r = MakeString(joined);

@@ -260,11 +260,17 @@ void ExecAssign(Exec& x, uint16_t op) {
 }
 
 void AppendToStringSlot(TScriptString*& slot, std::string_view tail, uint32_t key, bool pop) {
-    std::string joined(StringView(slot));
-    joined += tail;
-    TScriptString* made = NewString(joined);
-    ReleaseString(slot);
-    slot = made;
+    if (!slot) slot = NewString({});
+    TScriptString* made = slot;
+    if (StringView(slot).size() + tail.size() > kMaxStringBytes) {
+        ReportScriptError(kMsgStringTooLong, kMaxStringBytes);  // the variable keeps its text
+    } else {
+        std::string joined(StringView(slot));
+        joined += tail;
+        made = NewString(joined);
+        ReleaseString(slot);
+        slot = made;
+    }
     PopValue();
     if (!pop) {
         AddRef(made);

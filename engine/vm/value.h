@@ -92,6 +92,10 @@ inline TScriptValue MakeFloat(float f, uint32_t key = 0) {
 
 // A new string object with one reference: `text` plus a NUL.
 TScriptString* NewString(std::string_view text);
+// Longest text a joined string may have: keeps every length inside the
+// int32 length field with room to spare, and every allocation sane.
+constexpr size_t kMaxStringBytes = size_t{1} << 28;
+
 // A temporary cell {type 2, scope 3} owning a new string.
 TScriptValue MakeString(std::string_view text, uint32_t key = 0);
 inline std::string_view StringView(const TScriptString* s) {

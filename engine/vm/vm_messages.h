@@ -24,4 +24,7 @@ inline constexpr char kMsgNoEntryFunction[] = "[%s]\x8E\xC0\x8Ds\x8A\xD6\x90\x94
 // "thread(0)の終了には$system_end()を使用してください"
 inline constexpr char kMsgEndMainThread[] = "thread(0)\x82\xcc\x8f\x49\x97\xb9\x82\xc9\x82\xcd$system_end()\x82\xf0\x8e\x67\x97\x70\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";
 
+// A join whose text would pass kMaxStringBytes.
+inline constexpr char kMsgStringTooLong[] = "string join : the text would pass %zu bytes; the left part is kept";
+
 }  // namespace engine

@@ -241,6 +241,32 @@ TEST_F(Assign, ElementOperators) {
     }
 }
 
+// A join past the longest string a script may make is reported, and the
+// left text is kept, by += on a variable and by the add operator.
+TEST_F(Assign, JoinPastTheLongestStringKeepsTheLeftText) {
+    InitVariableTable(GlobalVariables, 1024);
+    TScriptValue big = MakeString(std::string(kMaxStringBytes, 'a'), CalcCrc32("s"));
+    big.scope = kScopeGlobal;
+    StoreVariable(big, nullptr);
+    Start(".entry main\nmain:\npush.s \"x\"\naddset.s.pop str|global \"s\" 0\n"
+          "load str|global \"s\" 0\npush.s \"y\"\nadd.s\nset.s.pop str|global \"t\" 0\nret\n");
+    const std::string err = TurnReporting();
+    char expected[200];
+    std::snprintf(expected, sizeof expected, kMsgStringTooLong, kMaxStringBytes);
+    size_t reports = 0;
+    for (size_t at = err.find(expected); at != std::string::npos; at = err.find(expected, at + 1)) ++reports;
+    EXPECT_EQ(reports, 2u) << err.substr(0, 400);
+    for (const char* name : {"s", "t"}) {
+        const TScriptValue* v = FindGlobalVariable(CalcCrc32(name));
+        ASSERT_NE(v, nullptr) << name;
+        ASSERT_EQ(v->type, kTypeString) << name;
+        const std::string_view text = StringView(v->str);
+        EXPECT_EQ(text.size(), kMaxStringBytes) << name;
+        EXPECT_EQ(text.back(), 'a') << name;
+    }
+    EXPECT_EQ(Sp(), 1);
+}
+
 // The operand's element type names the array; a string opcode on a number
 // array or a number opcode on a string array reports and leaves the element.
 TEST_F(Assign, ElementOpcodeOfTheOtherKindLeavesTheElement) {
