@@ -25,6 +25,7 @@ constexpr size_t kSpareBytes = 32;
 
 std::atomic<OutOfMemoryHandler> Handler{nullptr};
 std::atomic<int> FailCount{0};
+std::atomic<uint64_t> BytesLeft{kNoAllocationBudget};
 
 constexpr platform::UINT kBoxFlags = platform::MB_OK | platform::MB_ICONERROR;
 
@@ -50,7 +51,18 @@ constexpr platform::UINT kBoxFlags = platform::MB_OK | platform::MB_ICONERROR;
     _exit(255);
 }
 
-bool ShouldFail() {
+// Takes `size` from the allocation budget; true when it does not hold them.
+bool OverBudget(size_t size) {
+    uint64_t left = BytesLeft.load();
+    while (left != kNoAllocationBudget) {
+        if (size > left) return true;
+        if (BytesLeft.compare_exchange_weak(left, left - size)) return false;
+    }
+    return false;
+}
+
+bool ShouldFail(size_t size) {
+    if (OverBudget(size)) return true;
     int n = FailCount.load();
     while (n > 0) {
         if (FailCount.compare_exchange_weak(n, n - 1)) return true;
@@ -62,17 +74,18 @@ bool ShouldFail() {
 
 void SetOutOfMemoryHandler(OutOfMemoryHandler handler) { Handler.store(handler); }
 void FailNextAllocations(int count) { FailCount.store(count); }
+void SetAllocationBudget(uint64_t bytes) { BytesLeft.store(bytes); }
 
 void* AllocMem(size_t size) {
     void* block = nullptr;
-    if (size <= std::numeric_limits<size_t>::max() - kSpareBytes && !ShouldFail()) block = std::malloc(size + kSpareBytes);
+    if (size <= std::numeric_limits<size_t>::max() - kSpareBytes && !ShouldFail(size)) block = std::malloc(size + kSpareBytes);
     if (!block) OutOfMemory("malloc");
     return block;
 }
 
 void* ReallocMem(void* block, size_t size) {
     void* grown = nullptr;
-    if (size <= std::numeric_limits<size_t>::max() - kSpareBytes && !ShouldFail()) grown = std::realloc(block, size + kSpareBytes);
+    if (size <= std::numeric_limits<size_t>::max() - kSpareBytes && !ShouldFail(size)) grown = std::realloc(block, size + kSpareBytes);
     if (!grown) OutOfMemory("realloc");
     return grown;
 }

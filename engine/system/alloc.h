@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace engine {
 
@@ -21,6 +22,11 @@ void SetOutOfMemoryHandler(OutOfMemoryHandler handler);
 
 // Test hook: the next `count` allocations fail as if the heap were full.
 void FailNextAllocations(int count);
+// For tools that run code nobody wrote (the script fuzz targets): once
+// `bytes` more have been asked for, allocations fail as if the heap were
+// full. kNoAllocationBudget, the default, puts the bound off.
+inline constexpr uint64_t kNoAllocationBudget = UINT64_MAX;
+void SetAllocationBudget(uint64_t bytes);
 
 extern const char kOutOfMemoryText[];
 

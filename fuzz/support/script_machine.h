@@ -21,6 +21,7 @@
 
 #include "engine/debug/error.h"
 #include "engine/debug/save_path.h"
+#include "engine/system/alloc.h"
 #include "engine/files/archive.h"
 #include "engine/files/crc.h"
 #include "engine/library/general.h"
@@ -56,6 +57,10 @@ namespace scriptmachine {
 // Enough for loops, calls and a few thousand passes; small enough that a
 // fuzzed endless loop ends in milliseconds.
 inline constexpr uint64_t kBudget = 20000;
+// What the engine may allocate for one input: a loop that keeps big strings
+// or arrays would otherwise take all memory, where the player shows its
+// out-of-memory box and ends (here: the input ends).
+inline constexpr uint64_t kAllocationBudget = uint64_t{512} << 20;
 
 inline uint32_t g_now = 1000;
 
@@ -101,6 +106,7 @@ inline void SetUpOnce() {
     engine::SetArchiveBaseDirOnDisk(folder);
     std::filesystem::create_directories(folder + "/save");
     engine::SetSaveRoot(folder + "/save");
+    engine::SetOutOfMemoryHandler([](const char*) { throw ProgramEnds{}; });
     engine::ErrorReportHooks.show_error_box = [](const char*) {
         if (++g_errors > kRetriedErrors) throw ProgramEnds{};
     };
@@ -177,10 +183,12 @@ inline int RunScriptInput(const uint8_t* data, size_t size, const TScriptTarget&
         main->frames[0].ip = engine::EntryAddress(*obj);
         engine::VmState = engine::kVmRunOn;
         engine::SetInstructionBudget(kBudget);
+        engine::SetAllocationBudget(kAllocationBudget);
         try {
             engine::RunInterpreter();
         } catch (const ProgramEnds&) {
         }
+        engine::SetAllocationBudget(engine::kNoAllocationBudget);
         engine::SetInstructionBudget(engine::kNoInstructionBudget);
     }
     if (target.after_input) target.after_input();

@@ -52,6 +52,17 @@ TEST(AllocDeathTest, HandlerGetsCaption) {
         testing::ExitedWithCode(255), "handler saw malloc");
 }
 
+TEST(AllocDeathTest, BudgetRunsOutLikeAFullHeap) {
+    EXPECT_EXIT(
+        {
+            engine::SetAllocationBudget(100);
+            engine::FreeMem(engine::AllocMem(60));
+            std::fprintf(stderr, "first fits\n");
+            engine::AllocMem(60);  // 40 left
+        },
+        testing::ExitedWithCode(255), "first fits\nmalloc: \x83\x81\x83\x82");
+}
+
 TEST(SystemInfo, LeadBytes) {
     struct Row { int byte; int lead; };
     const Row rows[] = {{0x80, 0}, {0xA0, 0}, {0xFD, 0}, {0x81, 1}, {0x9F, 1}, {0xE0, 1}, {0xFC, 1}, {0x41, 0}, {0x1FF, 0}};
