@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/debug/save_path.h"
 #include "engine/vm/builtin.h"
 #include "engine/vm/thread.h"
 #include "engine/vm/variables.h"
@@ -27,8 +28,11 @@ protected:
         engine::SelectThread(thread);
         RegisterScreenCommands();
         MakeMainWindow(640, 480);
+        // The error boxes these tests answer also write the debug log.
+        engine::SetSaveRoot(dir.path.string());
     }
     void TearDown() override {
+        engine::SetSaveRoot("");
         engine::DestroyThread(thread);
         engine::FreeVariableTable(engine::PersistentVariables);
         engine::FreeVariableTable(engine::GlobalVariables);
