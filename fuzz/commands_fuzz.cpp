@@ -14,15 +14,12 @@
 #include "fuzz/support/script_machine.h"
 #include "graphics/images/image_cache.h"
 #include "graphics/images/picture_lookup.h"
-#include "graphics/pages/page.h"
 #include "graphics/pages/page_commands.h"
-#include "graphics/screen/dirty.h"
 #include "graphics/screen/frontbuffer_commands.h"
-#include "graphics/screen/present.h"
 #include "graphics/screen/screen_commands.h"
-#include "graphics/screen/sprite_view.h"
 #include "mahjong/commands.h"
 #include "platform/window.h"
+#include "tests/support/screen_reset.h"
 
 namespace {
 
@@ -81,15 +78,7 @@ void AfterInput() {
     graphics::SetSpritePageQueries({});
     graphics::ClearImageCache();
     graphics::ForgetImageFileQuery();
-    graphics::SetSpriteSource({});
-    graphics::SetUpdateFreeze(0);
-    graphics::ResetPresentation();
-    while (graphics::DirtyGridList) {
-        graphics::DirtyGridList->users = 0;
-        graphics::DirtyGridList->keep = 0;
-        graphics::FreeUnusedDirtyGrids();
-    }
-    graphics::FreeAllPages();
+    testsupport::FreeScreenState();
     engine::ResetMainWindowForTests();
 }
 

@@ -14,6 +14,7 @@
 #include "graphics/screen/sprite_view.h"
 #include "platform/pathmap.h"
 #include "tests/support/headless_fixture.h"
+#include "tests/support/screen_reset.h"
 #include "tests/support/test_support.h"
 
 namespace screentest {
@@ -30,15 +31,7 @@ protected:
         Definitions("");
     }
     void TearDown() override {
-        graphics::SetSpriteSource({});
-        graphics::SetUpdateFreeze(0);
-        graphics::ResetPresentation();
-        while (graphics::DirtyGridList) {
-            graphics::DirtyGridList->users = 0;
-            graphics::DirtyGridList->keep = 0;
-            graphics::FreeUnusedDirtyGrids();
-        }
-        graphics::FreeAllPages();
+        testsupport::FreeScreenState();
         engine::FreeDefFile();
         engine::ResetSettingsCaches();
         graphics::ResetFrameLimiter();
