@@ -1,7 +1,8 @@
 // Fuzzed script code calling the built command families beyond the script
 // machine's own: pages and pictures, the screen and the front buffer, the
 // mahjong wall and the message boxes, with frames composed and presented to
-// a headless main window. Every page, grid and cached picture is freed after
+// a headless main window, and the mahjong game's script variables declared as
+// a game declares them. Every page, grid and cached picture is freed after
 // each input.
 #include <cstdint>
 #include <string>
@@ -19,6 +20,7 @@
 #include "graphics/screen/screen_commands.h"
 #include "mahjong/commands.h"
 #include "platform/window.h"
+#include "tests/mahjong/variable_names.h"
 #include "tests/support/screen_reset.h"
 
 namespace {
@@ -60,8 +62,23 @@ void RegisterOnce() {
     engine::RunHooks.compose_frame = graphics::ComposeFrame;
 }
 
+// The variables the mahjong bridge reads and writes, as the game's scripts
+// create them (the tables are new for every input).
+void DeclareMahjongVariables() {
+    for (auto [name, size] : mjtest::kVariables) {
+        engine::TVariableTable& table = name[0] == '@' ? engine::GlobalVariables : engine::PersistentVariables;
+        const int32_t index = engine::AppendVariable(table, engine::CalcCrc32(name), name[0] == '@' ? 1 : 0);
+        engine::TScriptValue& v = table.entries[index];
+        if (size > 0) {
+            v.type = engine::kTypeIntArray;
+            v.arr = engine::NewArray(engine::kTypeIntArray, 1, 1, size);
+        }
+    }
+}
+
 // The headless layer was reset for the input: a new main window.
 void BeforeInput() {
+    DeclareMahjongVariables();
     platform::WNDCLASS cls;
     cls.style = platform::CS_DBLCLKS;
     cls.lpfnWndProc = engine::MainWindowProc;
