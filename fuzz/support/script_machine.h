@@ -21,10 +21,10 @@
 
 #include "engine/debug/error.h"
 #include "engine/debug/save_path.h"
-#include "engine/system/alloc.h"
 #include "engine/files/archive.h"
 #include "engine/files/crc.h"
 #include "engine/library/general.h"
+#include "engine/system/alloc.h"
 #include "engine/vm/engine_commands.h"
 #include "engine/vm/hooks.h"
 #include "engine/vm/interpreter.h"
@@ -151,9 +151,6 @@ inline void FreeMachine() {
 }
 
 }  // namespace scriptmachine
-
-// Thrown by a target's own code where the program would end.
-using ProgramEnds = scriptmachine::ProgramEnds;
 
 inline int RunScriptInput(const uint8_t* data, size_t size, const TScriptTarget& target) {
     using namespace scriptmachine;
