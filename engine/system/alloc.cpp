@@ -26,6 +26,7 @@ constexpr size_t kSpareBytes = 32;
 std::atomic<OutOfMemoryHandler> Handler{nullptr};
 std::atomic<int> FailCount{0};
 std::atomic<uint64_t> BytesLeft{kNoAllocationBudget};
+std::atomic<AllocationBudgetHook> BudgetPassed{nullptr};
 
 constexpr platform::UINT kBoxFlags = platform::MB_OK | platform::MB_ICONERROR;
 
@@ -51,18 +52,24 @@ constexpr platform::UINT kBoxFlags = platform::MB_OK | platform::MB_ICONERROR;
     _exit(255);
 }
 
-// Takes `size` from the allocation budget; true when it does not hold them.
-bool OverBudget(size_t size) {
+// Takes `size` from the allocation budget; the first request it cannot hold
+// turns the budget off and calls the hook.
+void ChargeBudget(size_t size) {
     uint64_t left = BytesLeft.load();
     while (left != kNoAllocationBudget) {
-        if (size > left) return true;
-        if (BytesLeft.compare_exchange_weak(left, left - size)) return false;
+        if (size > left) {
+            if (BytesLeft.compare_exchange_weak(left, kNoAllocationBudget)) {
+                if (AllocationBudgetHook hook = BudgetPassed.load()) hook();
+                return;
+            }
+        } else if (BytesLeft.compare_exchange_weak(left, left - size)) {
+            return;
+        }
     }
-    return false;
 }
 
 bool ShouldFail(size_t size) {
-    if (OverBudget(size)) return true;
+    ChargeBudget(size);
     int n = FailCount.load();
     while (n > 0) {
         if (FailCount.compare_exchange_weak(n, n - 1)) return true;
@@ -74,7 +81,10 @@ bool ShouldFail(size_t size) {
 
 void SetOutOfMemoryHandler(OutOfMemoryHandler handler) { Handler.store(handler); }
 void FailNextAllocations(int count) { FailCount.store(count); }
-void SetAllocationBudget(uint64_t bytes) { BytesLeft.store(bytes); }
+void SetAllocationBudget(uint64_t bytes, AllocationBudgetHook passed) {
+    BudgetPassed.store(passed);
+    BytesLeft.store(bytes);
+}
 
 void* AllocMem(size_t size) {
     void* block = nullptr;

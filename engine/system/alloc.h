@@ -23,10 +23,12 @@ void SetOutOfMemoryHandler(OutOfMemoryHandler handler);
 // Test hook: the next `count` allocations fail as if the heap were full.
 void FailNextAllocations(int count);
 // For tools that run code nobody wrote (the script fuzz targets): once
-// `bytes` more have been asked for, allocations fail as if the heap were
-// full. kNoAllocationBudget, the default, puts the bound off.
+// `bytes` more have been asked for, `passed` is called, once, and the
+// allocations go on (the tool stops the code at its next safe point).
+// kNoAllocationBudget, the default, puts the bound off.
 inline constexpr uint64_t kNoAllocationBudget = UINT64_MAX;
-void SetAllocationBudget(uint64_t bytes);
+using AllocationBudgetHook = void (*)();
+void SetAllocationBudget(uint64_t bytes, AllocationBudgetHook passed = nullptr);
 
 extern const char kOutOfMemoryText[];
 

@@ -58,15 +58,16 @@ namespace scriptmachine {
 // fuzzed endless loop ends in milliseconds.
 inline constexpr uint64_t kBudget = 20000;
 // What the engine may allocate for one input: a loop that keeps big strings
-// or arrays would otherwise take all memory, where the player shows its
-// out-of-memory box and ends (here: the input ends).
+// or arrays would otherwise take all memory. Past it the input ends at the
+// next instruction.
 inline constexpr uint64_t kAllocationBudget = uint64_t{512} << 20;
 
 inline uint32_t g_now = 1000;
 
 // Development mode: the first errors of an input are answered Retry, then
-// the user gives up (Cancel ends the program). Every error writes the log,
-// so this keeps an input that fails at every instruction quick.
+// the input ends at the next instruction (as Cancel would end the program).
+// Every error writes the log, so this keeps an input that fails at every
+// instruction quick.
 inline constexpr int kRetriedErrors = 50;
 inline int g_errors = 0;
 
@@ -106,9 +107,8 @@ inline void SetUpOnce() {
     engine::SetArchiveBaseDirOnDisk(folder);
     std::filesystem::create_directories(folder + "/save");
     engine::SetSaveRoot(folder + "/save");
-    engine::SetOutOfMemoryHandler([](const char*) { throw ProgramEnds{}; });
     engine::ErrorReportHooks.show_error_box = [](const char*) {
-        if (++g_errors > kRetriedErrors) throw ProgramEnds{};
+        if (++g_errors > kRetriedErrors) engine::SetInstructionBudget(0);
     };
     engine::RegisterGeneralLibrary();
     engine::RegisterEngineCommands();
@@ -180,7 +180,7 @@ inline int RunScriptInput(const uint8_t* data, size_t size, const TScriptTarget&
         main->frames[0].ip = engine::EntryAddress(*obj);
         engine::VmState = engine::kVmRunOn;
         engine::SetInstructionBudget(kBudget);
-        engine::SetAllocationBudget(kAllocationBudget);
+        engine::SetAllocationBudget(kAllocationBudget, [] { engine::SetInstructionBudget(0); });
         try {
             engine::RunInterpreter();
         } catch (const ProgramEnds&) {

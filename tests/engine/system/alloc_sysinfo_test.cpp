@@ -52,15 +52,18 @@ TEST(AllocDeathTest, HandlerGetsCaption) {
         testing::ExitedWithCode(255), "handler saw malloc");
 }
 
-TEST(AllocDeathTest, BudgetRunsOutLikeAFullHeap) {
-    EXPECT_EXIT(
-        {
-            engine::SetAllocationBudget(100);
-            engine::FreeMem(engine::AllocMem(60));
-            std::fprintf(stderr, "first fits\n");
-            engine::AllocMem(60);  // 40 left
-        },
-        testing::ExitedWithCode(255), "first fits\nmalloc: \x83\x81\x83\x82");
+TEST(Alloc, BudgetCallsItsHookOnceAndAllocationsGoOn) {
+    static int passed;
+    passed = 0;
+    engine::SetAllocationBudget(100, [] { ++passed; });
+    engine::FreeMem(engine::AllocMem(60));
+    EXPECT_EQ(passed, 0);
+    void* over = engine::AllocMem(60);  // 40 left: the budget is passed
+    ASSERT_NE(over, nullptr);
+    EXPECT_EQ(passed, 1);
+    engine::FreeMem(engine::ReallocMem(over, 1000));
+    EXPECT_EQ(passed, 1) << "once";
+    engine::SetAllocationBudget(engine::kNoAllocationBudget);
 }
 
 TEST(SystemInfo, LeadBytes) {
