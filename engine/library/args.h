@@ -1,7 +1,10 @@
 // Reading built-in arguments from the calling thread's stack: argument 1 is
-// the top cell, argument k lies k - 1 cells below. Each reader takes the
-// payload as the type it expects, as the commands do. Read every argument
-// before pushing the result: a push may move the stack.
+// the top cell, argument k lies k - 1 cells below. A command called with
+// fewer arguments than it reads sees the cells below them, down to the
+// calling frame's base; below it (never the stack's own start) an argument
+// reads as an int 0. Each reader takes the payload as the type it expects, as
+// the commands do. Read every argument before pushing the result: a push may
+// move the stack.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +15,12 @@
 
 namespace engine::library {
 
-inline const TScriptValue& Arg(int k) { return GetStackTop()[-(k - 1)]; }
+inline const TScriptValue& Arg(int k) {
+  static const TScriptValue kNothing = MakeInt(0);
+  const TCallFrame* f = CurrentFrame();
+  const int64_t index = int64_t{f->sp} - k;
+  return k >= 1 && index >= f->base ? CurrentThread()->stack[index] : kNothing;
+}
 inline int32_t ArgInt(int k) { return Arg(k).i; }
 inline float ArgFloat(int k) { return BitsToFloat(Arg(k).bits); }
 // The text of a string argument; "" when the cell holds no string.

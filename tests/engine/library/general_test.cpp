@@ -185,6 +185,26 @@ TEST_F(LibraryTest, EveryCommand) {
   EXPECT_EQ(g_debounce_mask, 6);
 }
 
+// Called with no arguments at the bottom of a frame, a command reads every
+// argument as an int 0: nothing below the frame, never before the stack.
+TEST_F(LibraryTest, ArgumentsBelowTheFrameReadAsNothing) {
+  struct Short {
+    const char* name;
+    uint32_t id;
+    const char* expect;
+  };
+  const Short rows[] = {
+      {"str_left", 0x06906970, "s:"},   {"str_right", 0x25401a1f, "s:"}, {"str_mid", 0x8aef9167, "s:"},
+      {"str_find", 0x69db4512, "i:0"}, {"csv_field", 0x3fe05b39, "s:"}, {"max", 0x6cfc884a, "i:0"},
+  };
+  ::testing::internal::CaptureStderr();  // some report the missing arguments
+  for (const Short& r : rows) {
+    ASSERT_EQ(Sp(), CurrentFrame()->base) << r.name;
+    EXPECT_EQ(CallText(r.id, {}), r.expect) << r.name;
+  }
+  ::testing::internal::GetCapturedStderr();
+}
+
 TEST_F(LibraryTest, ErrorsAreReported) {
   struct ErrorRow {
     const char* name;
