@@ -12,6 +12,7 @@
 #include "engine/config/settings.h"
 #include "engine/debug/box_commands.h"
 #include "engine/system/mainwindow.h"
+#include "fuzz/support/bmp_file.h"
 #include "fuzz/support/script_machine.h"
 #include "graphics/images/image_cache.h"
 #include "graphics/images/picture_lookup.h"
@@ -25,29 +26,9 @@
 
 namespace {
 
-// A 4 x 3 24-bit picture, "a.bmp" in the game folder.
-std::vector<uint8_t> SmallBmp() {
-    std::vector<uint8_t> b = {'B', 'M'};
-    auto put = [&b](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    const uint32_t stride = 12, pixels = stride * 3;
-    put(54 + pixels, 4);
-    put(0, 4);
-    put(54, 4);
-    put(40, 4);
-    put(4, 4);
-    put(3, 4);
-    put(1, 2);
-    put(24, 2);
-    for (int i = 0; i < 6; ++i) put(0, 4);
-    for (uint32_t i = 0; i < pixels; ++i) b.push_back(static_cast<uint8_t>(i * 29));
-    return b;
-}
-
 void RegisterOnce() {
     const std::string& folder = fuzzsupport::ScratchFolder();
-    const std::vector<uint8_t> bmp = SmallBmp();
+    const std::vector<uint8_t> bmp = fuzzsupport::MakeBmp(24, 4, 3);  // picture "a"
     fuzzsupport::WriteScratchFile(folder + "/a.bmp", bmp.data(), bmp.size());
     const std::string env = "CLIENT_WIDTH 64\r\nCLIENT_HEIGHT 48\r\n";
     fuzzsupport::WriteScratchFile(folder + "/sorvek.env", reinterpret_cast<const uint8_t*>(env.data()), env.size());
@@ -62,23 +43,9 @@ void RegisterOnce() {
     engine::RunHooks.compose_frame = graphics::ComposeFrame;
 }
 
-// The variables the mahjong bridge reads and writes, as the game's scripts
-// create them (the tables are new for every input).
-void DeclareMahjongVariables() {
-    for (auto [name, size] : mjtest::kVariables) {
-        engine::TVariableTable& table = name[0] == '@' ? engine::GlobalVariables : engine::PersistentVariables;
-        const int32_t index = engine::AppendVariable(table, engine::CalcCrc32(name), name[0] == '@' ? 1 : 0);
-        engine::TScriptValue& v = table.entries[index];
-        if (size > 0) {
-            v.type = engine::kTypeIntArray;
-            v.arr = engine::NewArray(engine::kTypeIntArray, 1, 1, size);
-        }
-    }
-}
-
 // The headless layer was reset for the input: a new main window.
 void BeforeInput() {
-    DeclareMahjongVariables();
+    mjtest::DeclareVariables();  // the tables are new for every input
     platform::WNDCLASS cls;
     cls.style = platform::CS_DBLCLKS;
     cls.lpfnWndProc = engine::MainWindowProc;

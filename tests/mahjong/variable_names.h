@@ -4,6 +4,10 @@
 
 #include <utility>
 
+#include "engine/files/crc.h"
+#include "engine/vm/value.h"
+#include "engine/vm/variables.h"
+
 namespace mjtest {
 
 inline constexpr std::pair<const char*, int> kVariables[] = {
@@ -35,5 +39,18 @@ inline constexpr std::pair<const char*, int> kVariables[] = {
     {"@M_yaku_is_reach@GLOBAL", 0}, {"@M_yaku_my_kaze@GLOBAL", 0},
 };
 
+// Creates every one of them in the engine's tables as the game's scripts
+// do: "@" names game-global, "#" names persistent, arrays of their size.
+inline void DeclareVariables() {
+    for (auto [name, size] : kVariables) {
+        engine::TVariableTable& table = name[0] == '@' ? engine::GlobalVariables : engine::PersistentVariables;
+        const int32_t index = engine::AppendVariable(table, engine::CalcCrc32(name), name[0] == '@' ? 1 : 0);
+        engine::TScriptValue& v = table.entries[index];
+        if (size > 0) {
+            v.type = engine::kTypeIntArray;
+            v.arr = engine::NewArray(engine::kTypeIntArray, 1, 1, size);
+        }
+    }
+}
 
 }  // namespace mjtest

@@ -27,15 +27,7 @@ protected:
         engine::SelectThread(engine::CreateScriptThread(0));
         ResetMahjongVariableAccess();
         RegisterMahjongWallCommands();
-        for (auto [name, size] : mjtest::kVariables) {
-            engine::TVariableTable& table = name[0] == '@' ? engine::GlobalVariables : engine::PersistentVariables;
-            int32_t index = engine::AppendVariable(table, engine::CalcCrc32(name), name[0] == '@' ? 1 : 0);
-            engine::TScriptValue& v = table.entries[index];
-            if (size > 0) {
-                v.type = engine::kTypeIntArray;
-                v.arr = engine::NewArray(engine::kTypeIntArray, 1, 1, size);
-            }
-        }
+        mjtest::DeclareVariables();
         for (int& d : Array("@M_dora#@GLOBAL")) d = -1;
         for (int& d : Array("@M_dora_ura#@GLOBAL")) d = -1;
         Int("@M_maj_mode@GLOBAL") = 4;
