@@ -21,6 +21,7 @@
 #include "engine/files/crc.h"
 #include "engine/vm/command_index.h"
 #include "engine/vm/objectfile.h"
+#include "fuzz/support/bmp_file.h"
 #include "tools/arcpack/arcpack.h"
 #include "tools/kvoasm/kvoasm.h"
 
@@ -67,25 +68,7 @@ Bytes Sine16(int samples) {
 }
 
 // An uncompressed bottom-up BMP (8-bit with a grey palette, 24 or 32 bits).
-Bytes Bmp(int bits, int width, int height) {
-    const uint32_t stride = (static_cast<uint32_t>(width) * bits / 8 + 3) & ~3u;
-    const uint32_t palette = bits == 8 ? 256 * 4 : 0;
-    const uint32_t offset = 14 + 40 + palette;
-    Bytes out = B("BM");
-    Put(out, offset + stride * height, 4);
-    Put(out, 0, 4);
-    Put(out, offset, 4);
-    Put(out, 40, 4);
-    Put(out, static_cast<uint32_t>(width), 4);
-    Put(out, static_cast<uint32_t>(height), 4);
-    Put(out, 1, 2);
-    Put(out, static_cast<uint32_t>(bits), 2);
-    for (int i = 0; i < 6; ++i) Put(out, i == 1 ? stride * height : 0, 4);
-    for (uint32_t i = 0; i < palette / 4; ++i) Put(out, i * 0x010101u, 4);
-    for (int y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < stride; ++x) out.push_back(static_cast<uint8_t>(x * 40 + y * 70));
-    return out;
-}
+using fuzzsupport::MakeBmp;
 
 std::map<std::string, std::vector<std::pair<std::string, Bytes>>> KnownSeeds() {
     std::map<std::string, std::vector<std::pair<std::string, Bytes>>> seeds;
@@ -233,8 +216,8 @@ std::map<std::string, std::vector<std::pair<std::string, Bytes>>> KnownSeeds() {
                                                                std::string(28, '\0')), Bytes(512, 0x11))}};
     seeds["fastread_fuzz"] = {{"fastread.txt", B("D:\\cache ; the hard-disk folder\r\n\r\n// comment\r\n"
                                                  "  notepad.exe %s  \r\n" + std::string(600, 'x') + "\n")}};
-    Bytes bmp24 = Bmp(24, 3, 2);
-    seeds["fuzz_bmp"] = {{"rgb24.bmp", bmp24}, {"pal8.bmp", Bmp(8, 5, 3)}, {"bgra32.bmp", Bmp(32, 2, 2)}};
+    Bytes bmp24 = MakeBmp(24, 3, 2);
+    seeds["fuzz_bmp"] = {{"rgb24.bmp", bmp24}, {"pal8.bmp", MakeBmp(8, 5, 3)}, {"bgra32.bmp", MakeBmp(32, 2, 2)}};
     return seeds;
 }
 
@@ -296,7 +279,7 @@ int main(int argc, char** argv) {
     // A JPEG seed needs an encoder: ImageMagick's convert, from the BMP seed.
     if (std::find(argv + 2, argv + argc, std::string("fuzz_jpeg")) != argv + argc) {
         fs::path bmp = out / "fuzz_jpeg" / "source.bmp.tmp";
-        Write(bmp, Bmp(24, 16, 8));
+        Write(bmp, MakeBmp(24, 16, 8));
         RunProgram({"convert", "bmp:" + bmp.string(), (out / "fuzz_jpeg" / "tone.jpg").string()});
         RunProgram({"convert", "bmp:" + bmp.string(), "-interlace", "JPEG", (out / "fuzz_jpeg" / "progressive.jpg").string()});
         fs::remove(bmp);
