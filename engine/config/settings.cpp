@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/config/deffile.h"
 #include "engine/config/registry.h"
@@ -15,7 +16,14 @@ namespace engine {
 
 namespace {
 
-SettingsHooks g_hooks;
+// Filled at start-up before any thread but the main one runs.
+std::vector<SettingsHooks> g_hooks;
+
+template <typename Member, typename... Args>
+void CallHooks(Member member, Args... args) {
+    for (const SettingsHooks& hooks : g_hooks)
+        if (hooks.*member) (hooks.*member)(args...);
+}
 
 // One cached integer: looked up while the cache holds the unread marker (a
 // key whose value equals the marker is therefore looked up every time).
@@ -143,7 +151,7 @@ int GetCtrlKeyDef() { return g_ctrl_key_def.Get(); }
 int GetLoadSaveDisable() {
     bool first = g_load_save_disable.cache.load() == g_load_save_disable.marker;
     int value = g_load_save_disable.Get();
-    if (first && value == 1 && g_hooks.disable_load_save_menu) g_hooks.disable_load_save_menu();
+    if (first && value == 1) CallHooks(&SettingsHooks::disable_load_save_menu);
     return value;
 }
 int GetFontCacheSmart() { return g_font_cache_smart.Get(); }
@@ -176,7 +184,7 @@ int GetMoviePlayMethod() {
         WriteUserInt("AbnormalMovieTerminateFlg", 0);
     }
     int method = ReadUserInt("MoviePlayMethod", method_on ? 2 : 1);
-    if (g_hooks.set_movie_method) g_hooks.set_movie_method(method);
+    CallHooks(&SettingsHooks::set_movie_method, method);
     return method;
 }
 
@@ -226,16 +234,20 @@ int GetRegHeight3() {
 void SetFullScreenFit(int value) {
     if (value == -1) value = ReadUserInt("FullScreenFit", GetDefInt("FITTOSCREEN", 0) == 2 ? 1 : 0);
     WriteUserInt("FullScreenFit", value);
-    if (g_hooks.apply_full_screen_fit) g_hooks.apply_full_screen_fit(value);
+    CallHooks(&SettingsHooks::apply_full_screen_fit, value);
 }
 
 void SetJoyUse(int value) {
     if (value < 0 || value > 2) value = 0;
     WriteUserInt("JoyUse", value);
-    if (g_hooks.apply_joy_use) g_hooks.apply_joy_use(value);
+    CallHooks(&SettingsHooks::apply_joy_use, value);
 }
 
-void SetSettingsHooks(const SettingsHooks& hooks) { g_hooks = hooks; }
+void AddSettingsHooks(const SettingsHooks& hooks) { g_hooks.push_back(hooks); }
+void SetSettingsHooks(const SettingsHooks& hooks) {
+    g_hooks.clear();
+    g_hooks.push_back(hooks);
+}
 
 void ResetSettingsCaches() {
     for (IntSetting* s : kAllInts) s->Reset();

@@ -66,13 +66,17 @@ void SetFullScreenFit(int value);
 // 0 none, 1 first joystick, 2 both: stored and handed to the shell.
 void SetJoyUse(int value);
 
-// Calls into the higher layers, registered by them.
+// Calls into the higher layers, registered by them. Several subsystems each
+// add the members they own; every added non-null member is called, in the
+// order added.
 struct SettingsHooks {
     void (*set_movie_method)(int method) = nullptr;
     void (*apply_full_screen_fit)(int fit) = nullptr;
     void (*apply_joy_use)(int use) = nullptr;              // menu check 40039 and joystick choice
     void (*disable_load_save_menu)() = nullptr;            // greys commands 40009 to 40012
 };
+void AddSettingsHooks(const SettingsHooks& hooks);
+// Drops every added set and adds this one (tests; {} drops all).
 void SetSettingsHooks(const SettingsHooks& hooks);
 
 // Forgets every accessor cache (tests; the player never resets them).

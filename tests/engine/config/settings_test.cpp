@@ -191,6 +191,25 @@ TEST_F(ConfigTest, FullScreenFitAndJoyUseAreStoredAndHandedOn) {
     EXPECT_EQ(engine::ReadRegInt(g, l, "JoyUse", -1), 2);
 }
 
+TEST_F(ConfigTest, EveryAddedHookSetIsCalledInOrder) {
+    static std::string calls;
+    calls.clear();
+    engine::SettingsHooks display, input;
+    display.apply_full_screen_fit = [](int v) { calls += "fit" + std::to_string(v) + ";"; };
+    input.apply_joy_use = [](int v) { calls += "joy" + std::to_string(v) + ";"; };
+    input.apply_full_screen_fit = [](int v) { calls += "input-fit" + std::to_string(v) + ";"; };
+    engine::AddSettingsHooks(display);
+    engine::AddSettingsHooks(input);
+    Define("");
+    engine::SetFullScreenFit(1);
+    engine::SetJoyUse(2);
+    EXPECT_EQ(calls, "fit1;input-fit1;joy2;") << "the second installer kept the first one's hooks";
+    engine::SetSettingsHooks({});
+    calls.clear();
+    engine::SetJoyUse(1);
+    EXPECT_EQ(calls, "");
+}
+
 TEST(SettingsGlobals, BoundsAndReleaseMode) {
     std::string long_name(1000, 'n');
     EXPECT_EQ(engine::SetNextObjectName("start"), 6);
