@@ -1,5 +1,7 @@
 #include "save/game_reset.h"
 
+#include <vector>
+
 #include "engine/vm/hooks.h"
 #include "engine/vm/run_modes.h"
 #include "engine/vm/thread.h"
@@ -12,34 +14,80 @@
 namespace save {
 
 namespace {
-void Nothing() {}
+
 constexpr int kGlobalTableCapacity = 1024;
 bool GlobalsCreated = false;
-}  // namespace
+// Filled at start-up, before the first reset.
+std::vector<void (*)()> StepHooks[kResetStepCount];
 
-TResetHooks ResetHooks = {Nothing, Nothing};
+void RunHooks(TResetStep step) {
+    for (void (*hook)() : StepHooks[step]) hook();
+}
 
-void ResetGameState() {
-    ResetHooks.before_threads();
-    graphics::ResetScreenShake();
-    engine::ResetRunModes();
+void ReleasePages() {
     // Pages that are not kept go with the sprites that showed them; the
-    // front page keeps a grid of its own.
+    // front page keeps a grid of its own. A run that ended under a screen
+    // lock must not leave the next one frozen.
     graphics::FreeUnkeptPages();
     graphics::FreeUnusedDirtyGrids();
     if (graphics::GetFrontPage() && !graphics::FindDirtyGrid(graphics::GetFrontPage())) graphics::CreateFrontPageGrid(1);
-    // Hooks of the last run go; the start-up script's were pinned.
-    engine::PurgeHooks();
-    engine::ResetVmClock();
+    graphics::SetUpdateFreeze(0);
+}
+
+void ResetGlobals() {
     if (!GlobalsCreated) {
         engine::InitVariableTable(engine::GlobalVariables, kGlobalTableCapacity);
         GlobalsCreated = true;
     } else {
         engine::ClearVariableTable(engine::GlobalVariables);
     }
+}
+
+void NewMainThread() {
     while (engine::TScriptThread* thread = engine::GetThreadListHead()) engine::DestroyThread(thread);
     engine::SelectThread(engine::CreateScriptThread(0));
-    ResetHooks.after_threads();
+}
+
+void Nothing() {}
+
+// What this file builds of each step, beside the step's hooks.
+void (*const kBuiltPart[kResetStepCount])() = {
+    Nothing,                    // kResetSystemRequests
+    Nothing,                    // kResetReadMarks
+    Nothing,                    // kResetInput
+    graphics::ResetScreenShake, // kResetScreenShake
+    engine::ResetRunModes,      // kResetRunModes
+    Nothing,                    // kResetAudio
+    ReleasePages,               // kResetSprites
+    engine::PurgeHooks,         // kResetHooks: the start-up script's were pinned
+    Nothing,                    // kResetTextLayer
+    engine::ResetVmClock,       // kResetClock
+    Nothing,                    // kResetSystemFile
+    ResetGlobals,               // kResetGlobals
+    Nothing,                    // kResetSnapshot
+    NewMainThread,              // kResetThreads
+    Nothing,                    // kResetMenu
+};
+
+}  // namespace
+
+void AddResetHook(TResetStep step, void (*hook)()) {
+    if (step < 0 || step >= kResetStepCount || !hook) return;
+    // An installer that runs again (a second start in one process) adds nothing.
+    for (void (*added)() : StepHooks[step])
+        if (added == hook) return;
+    StepHooks[step].push_back(hook);
+}
+
+void ClearResetHooks() {
+    for (auto& hooks : StepHooks) hooks.clear();
+}
+
+void ResetGameState() {
+    for (int step = 0; step < kResetStepCount; ++step) {
+        RunHooks(static_cast<TResetStep>(step));
+        kBuiltPart[step]();
+    }
 }
 
 }  // namespace save

@@ -3,19 +3,36 @@
 
 namespace save {
 
-// Steps of the reset that belong to parts not built yet run through these
-// hooks (input, screen shake, run modes, audio, sprites, hooks, text layer,
-// clock, read marks, system file, menu); each defaults to nothing.
-struct TResetHooks {
-    void (*before_threads)();  // everything up to the variable tables
-    void (*after_threads)();   // the menu refresh
+// The reset's steps, in the order they run. Parts of the engine that own a
+// step add a hook to it; a step's hooks run in the order added, before the
+// part of the step built here (named beside it).
+enum TResetStep {
+    kResetSystemRequests,  // system-request state and the save switches cleared
+    kResetReadMarks,       // the read-mark file, read at the first call in a run
+    kResetInput,
+    kResetScreenShake,     // then: ResetScreenShake
+    kResetRunModes,        // then: ResetRunModes
+    kResetAudio,           // skips itself once after KeepAudioOnNextReset
+    kResetSprites,         // then: pages that are not kept freed, UpdateFreeze 0
+    kResetHooks,           // then: PurgeHooks
+    kResetTextLayer,
+    kResetClock,           // then: ResetVmClock
+    kResetSystemFile,      // the system file, read at the first call in a run
+    kResetGlobals,         // then: game-global variables emptied
+    kResetSnapshot,        // the snapshot tables and the backlog
+    kResetThreads,         // then: every thread destroyed, a new main thread
+    kResetMenu,            // the menu refresh
+    kResetStepCount
 };
-extern TResetHooks ResetHooks;
 
-// Screen shake, run modes, pages that are not kept and the clock reset;
-// game-global variables emptied (the table is created on first use); every
-// script thread destroyed and a new main thread (id 0) made current with its
-// top frame.
+void AddResetHook(TResetStep step, void (*hook)());
+// Drops every added hook (tests).
+void ClearResetHooks();
+
+// Runs every step: screen shake, run modes, pages that are not kept, hooks
+// of the last run and the clock reset; game-global variables emptied (the
+// table is created on first use); every script thread destroyed and a new
+// main thread (id 0) made current with its top frame.
 void ResetGameState();
 
 }  // namespace save

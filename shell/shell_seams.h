@@ -11,7 +11,6 @@ namespace shell {
 
 struct TShellServices {
     // Game state (save data).
-    void (*reset_game_state)();
     void (*load_save_file)();
     void (*save_at_exit)();
     void (*restore_saved_sound)();
