@@ -2,6 +2,7 @@
 
 #include "engine/config/deffile.h"
 #include "engine/config/registry.h"
+#include "engine/config/settings_globals.h"
 #include "engine/files/archive.h"
 #include "engine/system/mainwindow.h"
 #include "platform/message.h"
@@ -41,11 +42,11 @@ void SaveShellState() {
     if (ReadRegInt(G(), L(), "AbnormalTerminateFlg", 0) != 0) {
         int state = ShellServices.get_full_screen_state();
         WriteRegInt(G(), L(), "WinStat", state);
-        WriteRegInt(G(), L(), "NANIDO", Shell.nanido);
-        WriteRegInt(G(), L(), "GameSpeed", Shell.game_speed);
+        WriteRegInt(G(), L(), "NANIDO", GetNanido());
+        WriteRegInt(G(), L(), "GameSpeed", GetGameSpeed());
         WriteRegInt(G(), L(), "TOPMOST", Shell.topmost);
-        WriteRegInt(G(), L(), "FullScFreq", Shell.full_sc_freq);
-        WriteRegInt(G(), L(), "FullScBits", Shell.full_sc_bits);
+        WriteRegInt(G(), L(), "FullScFreq", GetFullScreenRate());
+        WriteRegInt(G(), L(), "FullScBits", GetFullScreenDepth());
         platform::RECT r;
         if (state == 0 && platform::GetWindowRect(GetMainWindow(), &r)) {
             WriteRegInt(G(), L(), "WinPosX", r.left);

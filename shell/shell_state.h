@@ -1,5 +1,6 @@
 // The shell's state for the whole run: save root, cache folder, the
-// registry values read at start-up, and the main page.
+// registry values only the shell uses, and the main page. Settings other
+// parts read live in engine/config/settings_globals.h.
 #pragma once
 
 #include <string>
@@ -16,14 +17,9 @@ struct TShellState {
     bool discard_cache = false;
     std::string definition_file;
     std::string program_folder;  // the executable's folder
-    int nanido = 1;        // difficulty 0..4
-    int game_speed = 1;    // 0..3
-    int report_no_voice = 0, report_no_pic = 0, log_no_voice = 1, log_no_pic = 1;
-    int auto_open_error_line = 1, fast_voice_play = 0;
     std::string watch_list;
     std::string editor = "none";
     int topmost = 0;
-    int full_sc_freq = 0, full_sc_bits = 0;
     int win_stat = 0;       // wanted full-screen state as read at start-up
     int win_pos_x = -9999, win_pos_y = -9999;
     bool position_rejected = false;

@@ -13,6 +13,7 @@
 #include "engine/debug/box_commands.h"
 #include "engine/debug/save_path.h"
 #include "engine/files/archive.h"
+#include "engine/files/atomic_file.h"
 #include "engine/files/crc.h"
 #include "engine/files/ffopen.h"
 #include "engine/files/hdcache.h"
@@ -128,22 +129,23 @@ void ChooseSaveRoot() {
             auto b = platform::Cp932ToUtf8Strict(instto);
             if (docs && a && b && platform::IsPlainFileName(instfol) && platform::IsPlainFileName(instto)) {
                 Shell.save_root = *docs + "/" + *a + "/" + *b;
-                CreateFolderPath(Shell.save_root);
+                engine::CreateFolderPath(Shell.save_root);
             }
         }
     }
 }
 
+// The settings that other parts read live in the engine's globals; the
+// setters clamp NANIDO and GameSpeed.
 void ReadShellRegistry() {
-    auto clamp = [](int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; };
-    Shell.nanido = clamp(ReadRegInt(G(), L(), "NANIDO", 1), 0, 4);
-    Shell.game_speed = clamp(ReadRegInt(G(), L(), "GameSpeed", 1), 0, 3);
-    Shell.report_no_voice = ReadRegInt(G(), L(), "ReprotNoVoice", 0);
-    Shell.report_no_pic = ReadRegInt(G(), L(), "ReprotNoPic", 0);
-    Shell.log_no_voice = ReadRegInt(G(), L(), "LogNoVoice", 1);
-    Shell.log_no_pic = ReadRegInt(G(), L(), "LogNoPic", 1);
-    Shell.auto_open_error_line = ReadRegInt(G(), L(), "AutoOpenErrorLine", 1);
-    Shell.fast_voice_play = ReadRegInt(G(), L(), "FastVoicePlay", 0);
+    SetNanido(ReadRegInt(G(), L(), "NANIDO", 1));
+    SetGameSpeed(ReadRegInt(G(), L(), "GameSpeed", 1));
+    SetReprotNoVoice(ReadRegInt(G(), L(), "ReprotNoVoice", 0));
+    SetReprotNoPic(ReadRegInt(G(), L(), "ReprotNoPic", 0));
+    SetLogNoVoice(ReadRegInt(G(), L(), "LogNoVoice", 1));
+    SetLogNoPic(ReadRegInt(G(), L(), "LogNoPic", 1));
+    SetAutoOpenErrorLine(ReadRegInt(G(), L(), "AutoOpenErrorLine", 1));
+    SetFastVoicePlay(ReadRegInt(G(), L(), "FastVoicePlay", 0));
     char text[260];
     ReadRegString(G(), L(), "WatchList", "", text, sizeof text);
     Shell.watch_list = text;
@@ -153,8 +155,8 @@ void ReadShellRegistry() {
     // line can still name one.
     if (GetReleaseMode() != 1 && Shell.editor == "none") Shell.editor.clear();
     Shell.topmost = ReadRegInt(G(), L(), "TOPMOST", 0);
-    Shell.full_sc_freq = ReadRegInt(G(), L(), "FullScFreq", 0);
-    Shell.full_sc_bits = ReadRegInt(G(), L(), "FullScBits", 0);
+    SetFullScreenRate(ReadRegInt(G(), L(), "FullScFreq", 0));
+    SetFullScreenDepth(ReadRegInt(G(), L(), "FullScBits", 0));
     Shell.win_stat = ReadRegInt(G(), L(), "WinStat", 0);
     WriteRegStringFlush(G(), L(), "WinStat", "0");
     Shell.win_pos_x = ReadRegInt(G(), L(), "WinPosX", -9999);
@@ -315,6 +317,7 @@ void InstallBuiltServices() {
     ShellServices.pin_all_hooks = PinAllHooks;
     ShellServices.fire_hook = [](uint32_t key, int argc) { FireHook(key, argc, 0); };
     RegisterHookAndThreadCommands();
+    save::AddResetHook(save::kResetMenu, [] { ShellServices.refresh_menu(); });
     // The root stays an on-disk path; only the game paths below it are
     // mapped from CP932.
     ShellServices.set_save_root = [](const char* folder) { SetSaveRoot(folder ? folder : ""); };
