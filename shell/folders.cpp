@@ -1,20 +1,14 @@
 #include "shell/folders.h"
 
-#include <cerrno>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
+#include "engine/files/atomic_file.h"
 #include "platform/pathmap.h"
 
 namespace shell {
 
 namespace {
-
-bool IsFolder(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -25,27 +19,10 @@ std::string Trim(const std::string& s) {
 
 }  // namespace
 
-int CreateFolderPath(const std::string& path) {
-    if (path.empty()) return 1;
-    // Level by level from the front; 998 levels at most, as deep as any
-    // path the system can hold.
-    size_t pos = 0;
-    for (int level = 0; level < 998; ++level) {
-        size_t next = path.find('/', pos + 1);
-        std::string prefix = next == std::string::npos ? path : path.substr(0, next);
-        if (!prefix.empty() && !IsFolder(prefix)) {
-            if (mkdir(prefix.c_str(), 0755) != 0 && !IsFolder(prefix)) return 1;
-        }
-        if (next == std::string::npos) return 0;
-        pos = next;
-    }
-    return 0;
-}
-
 int CreateSaveFolder(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     if (path.empty()) return 1;
-    return CreateFolderPath(path);
+    return engine::CreateFolderPath(path) ? 0 : 1;
 }
 
 std::vector<std::string> ParseFastReadText(const std::string& text, size_t limit) {

@@ -1,4 +1,4 @@
-// Folder builders and the fast-read file.
+// The save folder of the fast-read file, and the file itself.
 #pragma once
 
 #include <string>
@@ -6,11 +6,9 @@
 
 namespace shell {
 
-// Creates every missing level of an on-disk folder path; 0, or 1 when a
-// level can neither be entered nor created.
-int CreateFolderPath(const std::string& path);
-// The same for a fast-read "savedata" folder; a trailing separator is
-// dropped first; an empty path gives 1.
+// Creates every missing level of a fast-read "savedata" folder (through
+// engine::CreateFolderPath); a trailing separator is dropped first. 0, or 1
+// when a level can neither be entered nor created or the path is empty.
 int CreateSaveFolder(std::string path);
 
 // The non-empty lines of "fastread.inf", else "fastread.txt", from the

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "engine/files/atomic_file.h"
 #include "platform/sjis.h"
 
 namespace engine {
@@ -93,16 +94,6 @@ std::string DefaultFolder() {
     return std::string(home && *home ? home : ".") + "/.config/sorvek";
 }
 
-bool MakeFolders(const std::string& folder) {
-    for (size_t pos = 1; pos <= folder.size(); ++pos) {
-        if (pos != folder.size() && folder[pos] != '/') continue;
-        std::string part = folder.substr(0, pos);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st;
-    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string StoreFile(RegRoot root) {
     return GetRegistryFolder() + (root == RegRoot::CurrentUser ? "/registry-user.txt" : "/registry-machine.txt");
 }
@@ -111,7 +102,7 @@ std::string StoreFile(RegRoot root) {
 struct StoreLock {
     int fd = -1;
     StoreLock(RegRoot root, bool exclusive) {
-        if (!MakeFolders(GetRegistryFolder())) return;
+        if (!CreateFolderPath(GetRegistryFolder(), 0700)) return;
         std::string path = StoreFile(root) + ".lock";
         fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0) return;
@@ -146,38 +137,10 @@ TRegStore Load(RegRoot root) {
     return ParseRegStore(text);
 }
 
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t wrote = write(fd, data.data(), data.size());
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        data.remove_prefix(static_cast<size_t>(wrote));
-    }
-    return true;
-}
-
-// Replaces the store file: a temporary file in the same folder, renamed over
-// the old one, so a crash or a full disk leaves the previous store intact.
+// Replaces the store file whole, so a crash or a full disk leaves the
+// previous store intact; the store is private to the user.
 bool Save(RegRoot root, const TRegStore& store, bool flush) {
-    std::string path = StoreFile(root);
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, FormatRegStore(store));
-    if (ok && flush) ok = fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return false;
-    }
-    if (flush) {
-        int dir = open(GetRegistryFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir < 0) return false;
-        ok = fsync(dir) == 0;
-        close(dir);
-    }
-    return ok;
+    return WriteFileAtomically(StoreFile(root), FormatRegStore(store), nullptr, {.sync = flush, .mode = 0600});
 }
 
 }  // namespace

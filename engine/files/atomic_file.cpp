@@ -43,6 +43,7 @@ TAtomicFile::TAtomicFile(TAtomicFile&& other) noexcept
       target(std::move(other.target)),
       temp(std::move(other.temp)),
       failed(other.failed),
+      sync(other.sync),
       error(std::move(other.error)) {}
 
 TAtomicFile& TAtomicFile::operator=(TAtomicFile&& other) noexcept {
@@ -52,6 +53,7 @@ TAtomicFile& TAtomicFile::operator=(TAtomicFile&& other) noexcept {
         target = std::move(other.target);
         temp = std::move(other.temp);
         failed = other.failed;
+        sync = other.sync;
         error = std::move(other.error);
     }
     return *this;
@@ -59,10 +61,11 @@ TAtomicFile& TAtomicFile::operator=(TAtomicFile&& other) noexcept {
 
 TAtomicFile::~TAtomicFile() { AbortAtomicFile(*this); }
 
-bool BeginAtomicFile(TAtomicFile& file, const std::string& target) {
+bool BeginAtomicFile(TAtomicFile& file, const std::string& target, TAtomicOptions options) {
     AbortAtomicFile(file);
     file.target = target;
     file.failed = false;
+    file.sync = options.sync;
     file.error.clear();
     // mkstemp gives a name nobody else has, in the target's own folder so
     // that the rename never crosses a file system.
@@ -76,7 +79,7 @@ bool BeginAtomicFile(TAtomicFile& file, const std::string& target) {
     // mkstemp makes the file 0600; the user's files get the usual mode.
     mode_t mask = umask(0);
     umask(mask);
-    fchmod(file.fd, 0666 & ~mask);
+    fchmod(file.fd, static_cast<mode_t>(options.mode) & ~mask);
     return true;
 }
 
@@ -105,7 +108,7 @@ bool CommitAtomicFile(TAtomicFile& file) {
         }
         return false;
     }
-    if (!file.failed && fsync(file.fd) != 0) Fail(file, "sync");
+    if (!file.failed && file.sync && fsync(file.fd) != 0) Fail(file, "sync");
     int fd = std::exchange(file.fd, -1);
     if (close(fd) != 0) Fail(file, "close");
     if (!file.failed && rename(file.temp.c_str(), file.target.c_str()) != 0) Fail(file, "rename");
@@ -115,7 +118,7 @@ bool CommitAtomicFile(TAtomicFile& file) {
         return false;
     }
     file.temp.clear();
-    if (!SyncFolder(FolderOf(file.target))) {
+    if (file.sync && !SyncFolder(FolderOf(file.target))) {
         Fail(file, "sync folder");
         return false;
     }
@@ -133,17 +136,19 @@ void AbortAtomicFile(TAtomicFile& file) {
     }
 }
 
-bool WriteFileAtomically(const std::string& target, std::span<const uint8_t> data, std::string* error) {
+bool WriteFileAtomically(const std::string& target, std::span<const uint8_t> data, std::string* error,
+                         TAtomicOptions options) {
     TAtomicFile file;
-    bool ok = BeginAtomicFile(file, target) && WriteAtomicFile(file, data.data(), data.size()) &&
+    bool ok = BeginAtomicFile(file, target, options) && WriteAtomicFile(file, data.data(), data.size()) &&
               CommitAtomicFile(file);
     if (!ok && error) *error = file.error;
     return ok;
 }
 
-bool WriteFileAtomically(const std::string& target, std::string_view data, std::string* error) {
+bool WriteFileAtomically(const std::string& target, std::string_view data, std::string* error,
+                         TAtomicOptions options) {
     return WriteFileAtomically(
-        target, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()), error);
+        target, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()), error, options);
 }
 
 bool CreateFolderPath(const std::string& path, unsigned mode) {

@@ -15,6 +15,15 @@
 
 namespace engine {
 
+// How a file is written. Without sync the syncs are left out, for a file
+// rewritten often whose loss in a power cut costs little (a crash of the
+// program still leaves the old or the new file whole). mode is the file's
+// mode before the umask.
+struct TAtomicOptions {
+    bool sync = true;
+    unsigned mode = 0666;
+};
+
 // One file being replaced. Move-only; a file that is dropped without
 // CommitAtomicFile is removed and the target stays as it was.
 struct TAtomicFile {
@@ -22,6 +31,7 @@ struct TAtomicFile {
     std::string target;  // on-disk path being replaced
     std::string temp;    // the temporary file beside it
     bool failed = false; // a write failed: the commit will refuse
+    bool sync = true;
     std::string error;   // what failed, for the caller's report
 
     TAtomicFile() = default;
@@ -34,7 +44,7 @@ struct TAtomicFile {
 
 // Opens the temporary file for target (an on-disk path). False (with
 // file.error set) when the folder cannot take it.
-bool BeginAtomicFile(TAtomicFile& file, const std::string& target);
+bool BeginAtomicFile(TAtomicFile& file, const std::string& target, TAtomicOptions options = {});
 // Appends bytes; false once any write has failed.
 bool WriteAtomicFile(TAtomicFile& file, const void* data, size_t size);
 inline bool WriteAtomicFile(TAtomicFile& file, std::string_view text) {
@@ -48,8 +58,10 @@ void AbortAtomicFile(TAtomicFile& file);
 
 // The whole file at once. On failure the old file stays and *error (when
 // given) says why.
-bool WriteFileAtomically(const std::string& target, std::span<const uint8_t> data, std::string* error = nullptr);
-bool WriteFileAtomically(const std::string& target, std::string_view data, std::string* error = nullptr);
+bool WriteFileAtomically(const std::string& target, std::span<const uint8_t> data, std::string* error = nullptr,
+                         TAtomicOptions options = {});
+bool WriteFileAtomically(const std::string& target, std::string_view data, std::string* error = nullptr,
+                         TAtomicOptions options = {});
 
 // Creates every missing folder of an on-disk path, level by level from the
 // front. True when the path is a folder afterwards.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "engine/files/atomic_file.h"
 #include "engine/system/msgbox.h"
 #include "platform/clock.h"
 #include "platform/pathmap.h"
@@ -58,32 +59,23 @@ std::optional<std::string> PathIn(const std::string& folder, const std::string& 
   return platform::MapPathForCreate(file, folder);
 }
 
-// Copies the whole file through a temporary file in the copy's folder and
-// renames it into place, keeping the source's time stamp as a copy on the
-// original system does.
+// Copies the whole file through the atomic writer, keeping the source's time
+// stamp as a copy on the original system does; the stamp decides whether the
+// next start copies again.
 bool CopyArchive(FILE* source, const struct stat& source_st, const std::string& copy) {
-  std::string temp = copy + ".tmp";
-  FILE* out = std::fopen(temp.c_str(), "wb");
-  if (!out) return false;
+  TAtomicFile out;
+  if (!BeginAtomicFile(out, copy)) return false;
   static char buffer[1 << 16];
-  bool ok = true;
   for (;;) {
     size_t got = std::fread(buffer, 1, sizeof buffer, source);
-    if (got > 0 && std::fwrite(buffer, 1, got, out) != got) ok = false;
-    if (!ok || got < sizeof buffer) {
-      if (std::ferror(source)) ok = false;
+    if (got > 0 && !WriteAtomicFile(out, buffer, got)) return false;
+    if (got < sizeof buffer) {
+      if (std::ferror(source)) return false;
       break;
     }
   }
-  if (std::fflush(out) != 0 || fsync(fileno(out)) != 0) ok = false;
-  if (std::fclose(out) != 0) ok = false;
-  if (ok) {
-    struct timespec times[2] = {source_st.st_atim, source_st.st_mtim};
-    ok = utimensat(AT_FDCWD, temp.c_str(), times, 0) == 0 &&
-         std::rename(temp.c_str(), copy.c_str()) == 0;
-  }
-  if (!ok) std::remove(temp.c_str());
-  return ok;
+  struct timespec times[2] = {source_st.st_atim, source_st.st_mtim};
+  return futimens(out.fd, times) == 0 && CommitAtomicFile(out);
 }
 
 void CopyOrReport(FILE* source, const struct stat& source_st, const std::string& copy,

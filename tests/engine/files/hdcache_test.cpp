@@ -68,6 +68,14 @@ class CacheTest : public testsupport::HeadlessTest {
 const Bytes kNew = {'N', 'E', 'W'};
 const Bytes kOld = {'O', 'L', 'D', '!'};
 
+// Files beside the copies that are no copy: a temporary left behind.
+int TemporaryFiles(const fs::path& folder) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().rfind("data.arc.", 0) == 0) ++n;
+  return n;
+}
+
 TEST_F(CacheTest, RefreshStates) {
   enum Box { kNone, kCreated, kUpdated, kOriginal };
   enum Result { kAbsent, kFresh, kKept };
@@ -126,7 +134,7 @@ TEST_F(CacheTest, RefreshStates) {
         EXPECT_EQ(GetTime(Copy()), r.copy_time);
         break;
     }
-    EXPECT_FALSE(fs::exists(Copy("data.arc.tmp")));
+    EXPECT_EQ(TemporaryFiles(cache_ / "c"), 0) << "no temporary copy is left";
   }
 }
 
@@ -161,7 +169,7 @@ TEST_F(CacheTest, FailedCopyIsReportedAndLeavesNoCopy) {
                BoxText("[%s]のキャッシュへのコピーに失敗しました。キャッシュを消去します", "data")});
   RefreshArchiveCache("data");
   EXPECT_FALSE(fs::exists(Copy()));
-  EXPECT_FALSE(fs::exists(Copy("data.arc.tmp")));
+  EXPECT_EQ(TemporaryFiles(cache_ / "c"), 0) << "no temporary copy is left";
 }
 
 TEST_F(CacheTest, NamesWithAFolderPartAreRefused) {
