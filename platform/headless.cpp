@@ -4,12 +4,14 @@
 #include "platform/headless.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/core.h"
@@ -24,8 +26,16 @@ namespace platform {
 
 namespace {
 
+// Only the thread that started the backend (the program's main thread)
+// moves the fake clock: a worker that sleeps waits for the main thread's
+// time to pass its deadline, so the order of events never depends on how
+// the threads were scheduled.
 std::mutex g_timeLock;
+std::condition_variable g_timeMoved;
 uint32_t g_time = headless::kClockStart;
+uint32_t g_clockResets = 0;  // a reset of the clock ends every worker's sleep
+int g_sleepers = 0;
+std::thread::id g_clockThread;
 
 struct Frame {
     Surface surface;
@@ -47,8 +57,17 @@ uint32_t FakeNow() {
 }
 
 void FakeSleep(uint32_t ms) {
-    std::lock_guard lock(g_timeLock);
-    g_time += ms;
+    std::unique_lock lock(g_timeLock);
+    if (std::this_thread::get_id() == g_clockThread) {
+        g_time += ms;
+        g_timeMoved.notify_all();
+        return;
+    }
+    const uint32_t deadline = g_time + ms;
+    const uint32_t resets = g_clockResets;
+    ++g_sleepers;
+    g_timeMoved.wait(lock, [&] { return TimeDiff(deadline, g_time) >= 0 || g_clockResets != resets; });
+    --g_sleepers;
 }
 
 void Present(Window* w, const RECT&) {
@@ -132,6 +151,10 @@ bool StartHeadlessBackend() {
     b.loadCursor = LoadCursorFile;
     b.readBack = ReadBack;
     core::SetBackend(b);
+    {
+        std::lock_guard lock(g_timeLock);
+        g_clockThread = std::this_thread::get_id();
+    }
     SetClockSource(FakeNow, FakeSleep);
     headless::Reset();
     return true;
@@ -160,9 +183,19 @@ void Reset() {
 void SetTime(uint32_t ms) {
     std::lock_guard lock(g_timeLock);
     g_time = ms;
+    ++g_clockResets;
+    g_timeMoved.notify_all();
 }
-void AdvanceTime(uint32_t ms) { FakeSleep(ms); }
+void AdvanceTime(uint32_t ms) {
+    std::lock_guard lock(g_timeLock);
+    g_time += ms;
+    g_timeMoved.notify_all();
+}
 uint32_t Now() { return FakeNow(); }
+int SleepingThreads() {
+    std::lock_guard lock(g_timeLock);
+    return g_sleepers;
+}
 
 void KeyDown(UINT vk) { core::QueueKey(vk, true); }
 void KeyUp(UINT vk) { core::QueueKey(vk, false); }

@@ -20,11 +20,17 @@ namespace platform::headless {
 void Reset();
 
 // Fake clock. It starts at kClockStart, 30 s before the 32-bit wrap, so
-// every test that runs for a while crosses the wrap. Sleep advances it.
+// every test that runs for a while crosses the wrap. Sleep on the thread
+// that started the backend advances it; Sleep on any other thread waits
+// until that thread's clock reaches the sleeper's deadline (or SetTime
+// resets it). AdvanceTime moves it from any thread.
 constexpr uint32_t kClockStart = 0xFFFF8AD0u;
 void SetTime(uint32_t ms);
 void AdvanceTime(uint32_t ms);
 uint32_t Now();
+// Threads other than the clock's own waiting in Sleep now, so a test can let
+// a worker reach its sleep before it moves the time.
+int SleepingThreads();
 
 // Keys, as Windows sends them: Alt held, Alt itself and F10 give
 // WM_SYSKEYDOWN / WM_SYSKEYUP (not while Ctrl is held); a second down
