@@ -1,0 +1,58 @@
+// Internal to platform/: the one FreeType library and fontconfig
+// configuration that every text drawer in platform/ shares, the faces opened
+// from them, and the map from the face names games give to font files.
+// Started on first use; needs no display.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+
+namespace platform::fonts {
+
+// One opened font file face. Glyph lookups and advances are cached per
+// CP932 code (lead << 8 | trail, or the byte).
+struct Face {
+    FT_Face ft = nullptr;
+    std::string path;
+    int index = 0;
+    int unitsPerEm = 1;
+    int ascender = 0;
+    int sizeWidth = 0, sizeHeight = 0;  // pixel size last set on ft
+    struct Glyph {
+        int32_t index = -2;  // -2 not looked up, 0 absent
+        int32_t advance = 0; // font units
+    };
+    std::vector<Glyph> glyphs;
+    ~Face();
+};
+
+// Every entry point below expects this lock held.
+std::mutex& Lock();
+
+FT_Library Library();
+
+// The face for a logical font's name (CP932), pitch bits and whether its
+// width is 0; resolved once per triple. Null when nothing can draw it.
+std::shared_ptr<Face> ResolveFace(std::string_view name, int pitch, bool widthZero);
+
+// The glyph of a CP932 code in the face: its FreeType index (0 when the code
+// does not convert or the face lacks it) and its advance in font units.
+const Face::Glyph& GlyphOf(Face& face, uint32_t code);
+// Sets the face's pixel size when it differs from the last one set.
+bool SetPixelSize(Face& face, int width, int height);
+
+// The Unicode code point of a CP932 code; 0 when it does not convert.
+uint32_t CodePointOf(uint32_t code);
+
+int AddFontFile(const std::string& path);
+void UseOnlyFontFiles(const std::vector<std::string>& paths);
+
+}  // namespace platform::fonts

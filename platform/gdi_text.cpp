@@ -1,0 +1,319 @@
+#include "platform/gdi_text.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/core.h"
+#include "platform/font_faces.h"
+#include "platform/sjis.h"
+
+namespace platform {
+
+struct FontObject {
+    LOGFONTA logfont;
+    std::shared_ptr<fonts::Face> face;
+    int emWidth = 0;
+    int emHeight = 0;
+};
+
+namespace {
+
+constexpr int kMaxEm = 4096;
+
+struct MemoryDc {
+    HFONT font = nullptr;
+    HBITMAP bitmap = nullptr;
+    UINT align = 0;
+    int bkMode = OPAQUE;
+    uint32_t color = 0;
+    RGBQUAD table[256];
+    int ink = -1;  // the palette index nearest the colour; -1 until asked
+    MemoryDc() {
+        // A fresh context draws into a grey ramp until the caller sets its table.
+        for (int i = 0; i < 256; ++i)
+            table[i] = RGBQUAD{static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
+    }
+};
+
+struct Objects {
+    std::unordered_set<FontObject*> fonts;
+    std::unordered_set<Bitmap8*> bitmaps;
+    std::unordered_map<HDC, MemoryDc> contexts;
+};
+
+Objects& O() {
+    static Objects o;
+    return o;
+}
+
+MemoryDc* Dc(HDC hdc) {
+    auto it = O().contexts.find(hdc);
+    return it == O().contexts.end() ? nullptr : &it->second;
+}
+
+FontObject* LiveFont(HFONT font) { return font && O().fonts.count(font) ? font : nullptr; }
+Bitmap8* LiveBitmap(HBITMAP bitmap) { return bitmap && O().bitmaps.count(bitmap) ? bitmap : nullptr; }
+
+uint32_t CodeAt(std::string_view text, size_t pos, size_t len) {
+    auto b = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+    return len == 2 ? (static_cast<uint32_t>(b(pos)) << 8) | b(pos + 1) : b(pos);
+}
+
+// The advance of one character in pixels: the unhinted advance rounded, no
+// kerning, so layouts stay the same across FreeType versions. Characters the
+// face cannot draw advance like a space of their width.
+int64_t Advance(FontObject& font, uint32_t code, size_t len) {
+    if (font.face) {
+        const auto& g = fonts::GlyphOf(*font.face, code);
+        if (g.index > 0) {
+            int64_t upem = font.face->unitsPerEm;
+            return (static_cast<int64_t>(g.advance) * font.emWidth * 2 + upem) / (2 * upem);
+        }
+    }
+    return len == 2 ? font.emWidth : font.emWidth / 2;
+}
+
+int64_t Extent(FontObject& font, std::string_view text) {
+    int64_t total = 0;
+    for (size_t i = 0; i < text.size();) {
+        size_t len = CharLength(text, i);
+        total += Advance(font, CodeAt(text, i, len), len);
+        i += len;
+    }
+    return total;
+}
+
+uint8_t InkIndex(MemoryDc& dc) {
+    if (dc.ink >= 0) return static_cast<uint8_t>(dc.ink);
+    int r = dc.color & 0xFF, g = (dc.color >> 8) & 0xFF, b = (dc.color >> 16) & 0xFF;
+    int best = 0;
+    long bestDistance = -1;
+    for (int i = 0; i < 256; ++i) {
+        long dr = dc.table[i].rgbRed - r, dg = dc.table[i].rgbGreen - g, db = dc.table[i].rgbBlue - b;
+        long d = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    dc.ink = best;
+    return static_cast<uint8_t>(best);
+}
+
+void DrawGlyph(fonts::Face& face, int glyph, int64_t penX, int64_t baseline, const Bitmap8& bitmap, uint8_t ink) {
+    if (FT_Load_Glyph(face.ft, static_cast<FT_UInt>(glyph), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return;
+    FT_GlyphSlot slot = face.ft->glyph;
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return;
+    const FT_Bitmap& bm = slot->bitmap;
+    if (bm.pixel_mode != FT_PIXEL_MODE_MONO || !bm.buffer) return;
+    int64_t left = penX + slot->bitmap_left;
+    int64_t top = baseline - slot->bitmap_top;
+    int pitch = bm.pitch < 0 ? -bm.pitch : bm.pitch;
+    // Only the columns inside the bitmap are walked, a byte of eight at a
+    // time, so a glyph that hangs off an edge costs no per-pixel tests.
+    int64_t c0 = left < 0 ? -left : 0;
+    int64_t c1 = static_cast<int64_t>(bm.width);
+    if (left + c1 > bitmap.width) c1 = bitmap.width - left;
+    if (c0 >= c1) return;
+    for (unsigned r = 0; r < bm.rows; ++r) {
+        int64_t y = top + r;
+        if (y < 0 || y >= bitmap.height) continue;
+        const uint8_t* src = bm.buffer + static_cast<size_t>(r) * pitch;
+        uint8_t* dst = bitmap.bits + y * static_cast<int64_t>(bitmap.stride) + left;
+        for (int64_t c = c0; c < c1;) {
+            uint8_t byte = src[c >> 3];
+            if (byte == 0) {
+                c = (c | 7) + 1;
+                continue;
+            }
+            if (byte & (0x80 >> (c & 7))) dst[c] = ink;
+            ++c;
+        }
+    }
+}
+
+}  // namespace
+
+HFONT CreateFontIndirectA(const LOGFONTA* lf) {
+    if (!lf) return nullptr;
+    std::lock_guard<std::mutex> guard(fonts::Lock());
+    int64_t emHeight = std::llabs(static_cast<int64_t>(lf->lfHeight));
+    if (emHeight < 1) emHeight = 1;
+    int64_t emWidth = lf->lfWidth > 0 ? 2 * static_cast<int64_t>(lf->lfWidth) : emHeight;
+    if (emHeight > kMaxEm || emWidth > kMaxEm) return nullptr;
+    auto* font = new FontObject;
+    font->logfont = *lf;
+    font->logfont.lfFaceName[LF_FACESIZE - 1] = 0;
+    font->emWidth = static_cast<int>(emWidth);
+    font->emHeight = static_cast<int>(emHeight);
+    std::string_view name(font->logfont.lfFaceName, strnlen(font->logfont.lfFaceName, LF_FACESIZE));
+    font->face = fonts::ResolveFace(name, lf->lfPitchAndFamily & 3, lf->lfWidth == 0);
+    O().fonts.insert(font);
+    return font;
+}
+
+bool DeleteObject(HFONT font) {
+    std::lock_guard<std::mutex> guard(fonts::Lock());
+    if (!LiveFont(font)) return false;
+    O().fonts.erase(font);
+    for (auto& [hdc, dc] : O().contexts)
+        if (dc.font == font) dc.font = nullptr;
+    delete font;
+    return true;
+}
+
+HBITMAP CreateBitmap8(uint8_t* bits, int width, int height, int stride) {
+    if (!bits || width <= 0 || height <= 0 || stride < width) return nullptr;
+    std::lock_guard<std::mutex> guard(fonts::Lock());
+    auto* bitmap = new Bitmap8{bits, width, height, stride};
+    O().bitmaps.insert(bitmap);
+    return bitmap;
+}
+
+bool DeleteObject(HBITMAP bitmap) {
+    std::lock_guard<std::mutex> guard(fonts::Lock());
+    if (!LiveBitmap(bitmap)) return false;
+    O().bitmaps.erase(bitmap);
+    for (auto& [hdc, dc] : O().contexts)
+        if (dc.bitmap == bitmap) dc.bitmap = nullptr;
+    delete bitmap;
+    return true;
+}
+
+HDC CreateCompatibleDC(HDC) {
+    std::lock_guard<std::mutex> guard(fonts::Lock());
+    auto* hdc = new DeviceContext;
+    O().contexts.emplace(hdc, MemoryDc());
+    return hdc;
+}
+
+bool DeleteDC(HDC hdc) {
+    std::lock_guard<std::mutex> guard(fonts::Lock());
+    if (!O().contexts.erase(hdc)) return false;
+    delete hdc;
+    return true;
+}
+
+HFONT SelectObject(HDC hdc, HFONT font) {
+    std::lock_guard<std::mutex> guard(fonts::Lock());
+    MemoryDc* dc = Dc(hdc);
+    if (!dc || !LiveFont(font)) return nullptr;
+    HFONT old = dc->font;
+    dc->font = font;
+    return old;
+}
+
+HBITMAP SelectObject(HDC hdc, HBITMAP bitmap) {
+    std::lock_guard<std::mutex> guard(fonts::Lock());
+    MemoryDc* dc = Dc(hdc);
+    if (!dc || !LiveBitmap(bitmap)) return nullptr;
+    HBITMAP old = dc->bitmap;
+    dc->bitmap = bitmap;
+    return old;
+}
+
+UINT SetTextAlign(HDC hdc, UINT align) {
+    std::lock_guard<std::mutex> guard(fonts::Lock());
+    MemoryDc* dc = Dc(hdc);
+    if (!dc) return 0xFFFFFFFFu;
+    UINT old = dc->align;
+    dc->align = align;
+    return old;
+}
+
+int SetBkMode(HDC hdc, int mode) {
+    std::lock_guard<std::mutex> guard(fonts::Lock());
+    MemoryDc* dc = Dc(hdc);
+    if (!dc) return 0;
+    int old = dc->bkMode;
+    dc->bkMode = mode;
+    return old;
+}
+
+uint32_t SetTextColor(HDC hdc, uint32_t colorref) {
+    std::lock_guard<std::mutex> guard(fonts::Lock());
+    MemoryDc* dc = Dc(hdc);
+    if (!dc) return 0xFFFFFFFFu;
+    uint32_t old = dc->color;
+    dc->color = colorref & 0x00FFFFFF;
+    dc->ink = -1;
+    return old;
+}
+
+UINT SetDIBColorTable(HDC hdc, UINT start, UINT count, const RGBQUAD* colors) {
+    std::lock_guard<std::mutex> guard(fonts::Lock());
+    MemoryDc* dc = Dc(hdc);
+    if (!dc || !colors || start >= 256) return 0;
+    UINT n = count > 256 - start ? 256 - start : count;
+    for (UINT i = 0; i < n; ++i) dc->table[start + i] = colors[i];
+    dc->ink = -1;
+    return n;
+}
+
+bool TextOutA(HDC hdc, int x, int y, const char* text, int length) {
+    std::lock_guard<std::mutex> guard(fonts::Lock());
+    MemoryDc* dc = Dc(hdc);
+    if (!dc || !text || length < 0) return false;
+    FontObject* font = LiveFont(dc->font);
+    Bitmap8* bitmap = LiveBitmap(dc->bitmap);
+    if (!font || !bitmap) return false;
+    std::string_view s(text, static_cast<size_t>(length));
+    int64_t penX = x;
+    UINT horizontal = dc->align & 6;
+    if (horizontal == TA_CENTER) penX -= Extent(*font, s) / 2;
+    else if (horizontal == TA_RIGHT) penX -= Extent(*font, s);
+    if (!font->face || !fonts::SetPixelSize(*font->face, font->emWidth, font->emHeight)) return true;
+    const fonts::Face& face = *font->face;
+    int64_t ascent = (static_cast<int64_t>(font->emHeight) * face.ascender * 2 + face.unitsPerEm) /
+                     (2 * static_cast<int64_t>(face.unitsPerEm));
+    int64_t baseline = y;
+    UINT vertical = dc->align & 24;
+    if (vertical == TA_TOP) baseline = y + ascent;
+    else if (vertical == TA_BOTTOM) baseline = y - font->emHeight + ascent;
+    uint8_t ink = InkIndex(*dc);
+    for (size_t i = 0; i < s.size();) {
+        size_t len = CharLength(s, i);
+        uint32_t code = CodeAt(s, i, len);
+        const auto& g = fonts::GlyphOf(*font->face, code);
+        if (g.index > 0) DrawGlyph(*font->face, g.index, penX, baseline, *bitmap, ink);
+        penX += Advance(*font, code, len);
+        i += len;
+    }
+    return true;
+}
+
+bool GetTextExtentPoint32A(HDC hdc, const char* text, int length, SIZE* size) {
+    std::lock_guard<std::mutex> guard(fonts::Lock());
+    MemoryDc* dc = Dc(hdc);
+    if (!dc || !size || (length > 0 && !text) || length < 0) return false;
+    FontObject* font = LiveFont(dc->font);
+    if (!font) return false;
+    int64_t total = Extent(*font, std::string_view(text ? text : "", static_cast<size_t>(length)));
+    size->cx = total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
+    size->cy = font->emHeight;
+    return true;
+}
+
+int AddFontResourceA(const char* path) {
+    if (!path || !*path) return 0;
+    std::lock_guard<std::mutex> guard(fonts::Lock());
+    return fonts::AddFontFile(path);
+}
+
+void UseOnlyFontFiles(const std::vector<std::string>& paths) {
+    std::lock_guard<std::mutex> guard(fonts::Lock());
+    fonts::UseOnlyFontFiles(paths);
+    // Fonts made before keep the faces they resolved (shared), as in GDI a
+    // selected font keeps drawing until it is replaced.
+}
+
+FontFileRef GetFontFile(HFONT font) {
+    std::lock_guard<std::mutex> guard(fonts::Lock());
+    FontObject* f = LiveFont(font);
+    if (!f || !f->face) return {};
+    return {f->face->path, f->face->index};
+}
+
+}  // namespace platform
