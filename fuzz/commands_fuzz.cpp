@@ -1,5 +1,5 @@
 // Fuzzed script code calling the built command families beyond the script
-// machine's own: pages and pictures, the screen and the front buffer, the
+// machine's own: pages and pictures, sprites, the screen and the front buffer, the
 // mahjong wall and the message boxes, with frames composed and presented to
 // a headless main window, and the mahjong game's script variables declared as
 // a game declares them. Every page, grid and cached picture is freed after
@@ -19,6 +19,7 @@
 #include "graphics/pages/page_commands.h"
 #include "graphics/screen/frontbuffer_commands.h"
 #include "graphics/screen/screen_commands.h"
+#include "graphics/sprites/sprite_commands.h"
 #include "mahjong/commands.h"
 #include "platform/window.h"
 #include "tests/mahjong/variable_names.h"
@@ -37,6 +38,7 @@ void RegisterOnce() {
     graphics::RegisterScreenCommands();
     graphics::RegisterPageCommands();
     graphics::RegisterFrontBufferCommands();
+    graphics::RegisterSpriteCommands();
     mahjong::RegisterMahjongWallCommands();
     engine::RegisterMessageBoxCommands();
     engine::RunHooks.allow_frame = graphics::AllowFrame;

@@ -7,9 +7,8 @@
 #include "engine/vm/thread.h"
 #include "engine/vm/vm_clock.h"
 #include "engine/vm/variables.h"
-#include "graphics/pages/page.h"
-#include "graphics/screen/dirty.h"
 #include "graphics/screen/present.h"
+#include "graphics/sprites/sprite.h"
 
 namespace save {
 
@@ -24,15 +23,10 @@ void RunHooks(TResetStep step) {
     for (void (*hook)() : StepHooks[step]) hook();
 }
 
-void ReleasePages() {
-    // Pages that are not kept go with the sprites that showed them; the
-    // front page keeps a grid of its own. A run that ended under a screen
-    // lock must not leave the next one frozen.
-    graphics::FreeUnkeptPages();
-    graphics::FreeUnusedDirtyGrids();
-    if (graphics::GetFrontPage() && !graphics::FindDirtyGrid(graphics::GetFrontPage())) graphics::CreateFrontPageGrid(1);
-    graphics::SetUpdateFreeze(0);
-}
+// The sprites that are not permanent go, and with them the pages that are
+// not kept; the front page keeps a grid of its own, and a run that ended
+// under a screen lock does not leave the next one frozen.
+void ReleaseSprites() { graphics::ReleaseAllSprites(); }
 
 void ResetGlobals() {
     if (!GlobalsCreated) {
@@ -58,7 +52,7 @@ void (*const kBuiltPart[kResetStepCount])() = {
     graphics::ResetScreenShake, // kResetScreenShake
     engine::ResetRunModes,      // kResetRunModes
     Nothing,                    // kResetAudio
-    ReleasePages,               // kResetSprites
+    ReleaseSprites,             // kResetSprites
     engine::PurgeHooks,         // kResetHooks: the start-up script's were pinned
     Nothing,                    // kResetTextLayer
     engine::ResetVmClock,       // kResetClock

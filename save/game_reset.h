@@ -13,7 +13,7 @@ enum TResetStep {
     kResetScreenShake,     // then: ResetScreenShake
     kResetRunModes,        // then: ResetRunModes
     kResetAudio,           // skips itself once after KeepAudioOnNextReset
-    kResetSprites,         // then: pages that are not kept freed, UpdateFreeze 0
+    kResetSprites,         // then: ReleaseAllSprites (pages not kept freed, UpdateFreeze 0)
     kResetHooks,           // then: PurgeHooks
     kResetTextLayer,
     kResetClock,           // then: ResetVmClock

@@ -38,6 +38,8 @@
 #include "graphics/screen/present.h"
 #include "graphics/screen/dirty.h"
 #include "graphics/screen/frontbuffer_commands.h"
+#include "graphics/sprites/sprite.h"
+#include "graphics/sprites/sprite_commands.h"
 #include "mahjong/commands.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
@@ -310,6 +312,8 @@ void InstallBuiltServices() {
     graphics::RegisterScreenCommands();
     graphics::RegisterPageCommands();
     graphics::RegisterFrontBufferCommands();
+    graphics::RegisterSpriteCommands();
+    ShellServices.make_sprites_permanent = graphics::MakeSpritesPermanent;
     graphics::SetReapplyDisplayModeHook([] { ShellServices.reapply_display_mode(); });
     mahjong::RegisterMahjongWallCommands();
     RegisterMessageBoxCommands();

@@ -10,6 +10,7 @@
 #include "graphics/images/image_cache.h"
 #include "graphics/images/jpeg.h"
 #include "graphics/images/picture_lookup.h"
+#include "graphics/images/pic_commands.h"
 #include "graphics/images/picture_names.h"
 #include "graphics/images/png.h"
 #include "graphics/images/rc_picture.h"
@@ -77,6 +78,8 @@ int PicExists(int32_t argc, int) {
     return Result(ResolveImageFile(TCommandArgs{argc}.Text(1).c_str(), file) == 0 ? 1 : 0);
 }
 
+}  // namespace
+
 // A development run with a person to answer the box retries the lookup
 // after each Retry; a run whose boxes nobody answers (headless, fuzzing, off
 // the main thread) stops after one report, as release mode does.
@@ -90,6 +93,8 @@ bool ResolveOrReport(const std::string& name, std::string& file, const char* com
     }
     return true;
 }
+
+namespace {
 
 // The size of a resolved picture: its cache entry, else its format's query.
 void PictureSize(const std::string& file, int* width, int* height) {
