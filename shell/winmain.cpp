@@ -10,6 +10,7 @@
 #include "engine/config/registry.h"
 #include "engine/config/settings.h"
 #include "engine/config/settings_globals.h"
+#include "engine/config/user_settings.h"
 #include "engine/debug/box_commands.h"
 #include "engine/debug/save_path.h"
 #include "engine/files/archive.h"
@@ -325,6 +326,8 @@ void InstallBuiltServices() {
     // The root stays an on-disk path; only the game paths below it are
     // mapped from CP932.
     ShellServices.set_save_root = [](const char* folder) { SetSaveRoot(folder ? folder : ""); };
+    ShellServices.load_user_settings = LoadUserSettings;
+    ShellServices.get_save_screenpos = GetSaveScreenpos;
 }
 
 }  // namespace

@@ -33,10 +33,21 @@ KeyNames& Names() {
     return *names;
 }
 
-std::optional<std::vector<std::string>> GamePath(const char* global, const char* local) {
-    if (!global || !local) return std::nullopt;
-    std::string path = std::string("Software\\") + global + "\\" + local;
-    return SplitRegPath(path);
+// The game's key is the same at almost every call: the last one is kept
+// (per thread) so that frequent reads do not split the path each time.
+const std::optional<std::vector<std::string>>& GamePath(const char* global, const char* local) {
+    static const std::optional<std::vector<std::string>> kNone;
+    if (!global || !local) return kNone;
+    thread_local std::string last_global, last_local;
+    thread_local std::optional<std::vector<std::string>> last_path;
+    thread_local bool have_last = false;
+    if (!have_last || last_global != global || last_local != local) {
+        last_global = global;
+        last_local = local;
+        last_path = SplitRegPath(std::string("Software\\") + global + "\\" + local);
+        have_last = true;
+    }
+    return last_path;
 }
 
 void CopyBounded(char* buffer, size_t size, const char* text) {

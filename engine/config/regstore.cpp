@@ -66,11 +66,32 @@ std::optional<std::string> Unescape(std::string_view text) {
     return out;
 }
 
-// Registry names compare without regard to ASCII case, as on Windows.
+// Registry names compare without regard to ASCII case, as on Windows. Only
+// ASCII letters fold, so equal names have equal lengths: testing that first
+// keeps lookups in a large store cheap.
+// Double-byte characters compare as they are (their trail bytes may look
+// like ASCII letters); the rest as platform::EqualNoCase does, without its
+// allocations.
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        uint8_t x = static_cast<uint8_t>(a[i]), y = static_cast<uint8_t>(b[i]);
+        if (platform::IsLeadByte(x) && i + 1 < a.size()) {
+            if (x != y || a[i + 1] != b[i + 1]) return false;
+            ++i;
+            continue;
+        }
+        if (x >= 'A' && x <= 'Z') x = static_cast<uint8_t>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<uint8_t>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
 bool SamePath(const std::vector<std::string>& a, const std::vector<std::string>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (!platform::EqualNoCase(a[i], b[i])) return false;
+        if (!SameName(a[i], b[i])) return false;
     return true;
 }
 
@@ -119,10 +140,15 @@ struct StoreLock {
     bool ok() const { return fd >= 0; }
 };
 
-TRegStore Load(RegRoot root) {
+// Reads and parses the store file; *st gets the identity of the file read
+// (st_ino 0 when there was none) and *keep its descriptor, left open.
+TRegStore Load(RegRoot root, struct stat* st = nullptr, int* keep = nullptr) {
     std::string text;
+    if (st) *st = {};
+    if (keep) *keep = -1;
     int fd = open(StoreFile(root).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
+        if (st && fstat(fd, st) != 0) *st = {};
         char buffer[16384];
         ssize_t got;
         while ((got = read(fd, buffer, sizeof buffer)) != 0) {
@@ -132,14 +158,69 @@ TRegStore Load(RegRoot root) {
             }
             text.append(buffer, static_cast<size_t>(got));
         }
-        close(fd);
+        if (keep) *keep = fd;
+        else close(fd);
     }
     return ParseRegStore(text);
+}
+
+// The last parsed file of each root, reused while one stat shows the same
+// file: every write renames a new file in, so a write by another process
+// changes the inode, and a write by this process drops the entry. The file
+// read stays open so that its inode number cannot be given to a newer file
+// while the entry lives (timestamps alone are too coarse on some file
+// systems).
+struct ReadCache {
+    bool valid = false;
+    bool absent = false;  // there was no store file
+    int fd = -1;
+    std::string path;
+    struct stat identity = {};
+    TRegStore store;
+};
+ReadCache g_cache[2];  // under g_lock
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+void DropCache(RegRoot root) {
+    ReadCache& cache = g_cache[root == RegRoot::CurrentUser ? 0 : 1];
+    cache.valid = false;
+    if (cache.fd >= 0) close(cache.fd);
+    cache.fd = -1;
+}
+
+// The store as it is now, for readers; null when the lock could not be had.
+// Caller holds g_lock.
+const TRegStore* CachedStore(RegRoot root) {
+    ReadCache& cache = g_cache[root == RegRoot::CurrentUser ? 0 : 1];
+    std::string path = StoreFile(root);
+    struct stat now;
+    bool exists = stat(path.c_str(), &now) == 0;
+    if (cache.valid && cache.path == path) {
+        if (exists ? !cache.absent && SameFile(now, cache.identity) : cache.absent && errno == ENOENT)
+            return &cache.store;
+    }
+    DropCache(root);
+    StoreLock lock(root, false);
+    if (!lock.ok()) return nullptr;
+    struct stat read_from;
+    cache.store = Load(root, &read_from, &cache.fd);
+    cache.path = std::move(path);
+    cache.absent = read_from.st_ino == 0;
+    cache.identity = read_from;
+    // A missing file is remembered only when stat said so (not on a failed
+    // open of a file that is there).
+    cache.valid = cache.absent ? !exists : true;
+    return &cache.store;
 }
 
 // Replaces the store file whole, so a crash or a full disk leaves the
 // previous store intact; the store is private to the user.
 bool Save(RegRoot root, const TRegStore& store, bool flush) {
+    DropCache(root);
     return WriteFileAtomically(StoreFile(root), FormatRegStore(store), nullptr, {.sync = flush, .mode = 0600});
 }
 
@@ -239,16 +320,17 @@ std::string GetRegistryFolder() {
 
 std::optional<std::string> RegStoreRead(RegRoot root, const std::vector<std::string>& key, std::string_view name) {
     std::lock_guard<std::mutex> guard(g_lock);
-    StoreLock lock(root, false);
-    if (!lock.ok()) return std::nullopt;
-    TRegStore store = Load(root);
-    TRegKey* found = FindKey(store, key);
-    if (!found) return std::nullopt;
-    for (const TRegValue& v : found->values)
-        if (platform::EqualNoCase(v.name, name)) {
-            if (v.type != "sz") return std::nullopt;
-            return v.data;
-        }
+    const TRegStore* store = CachedStore(root);
+    if (!store) return std::nullopt;
+    for (const TRegKey& k : store->keys) {
+        if (!SamePath(k.path, key)) continue;
+        for (const TRegValue& v : k.values)
+            if (SameName(v.name, name)) {
+                if (v.type != "sz") return std::nullopt;
+                return v.data;
+            }
+        return std::nullopt;
+    }
     return std::nullopt;
 }
 

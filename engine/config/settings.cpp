@@ -82,6 +82,7 @@ IntSetting g_ctrl_key_def{"CTRLKEYDEF", 0}, g_load_save_disable{"LOADSAVEDISABLE
 IntSetting g_font_cache_smart{"FONTCACHESMART", 0}, g_ignore_screen_mode{"IGNORESCREENMODE", 0};
 IntSetting g_hamide_out{"HAMIDEOUT", 1}, g_detect_wide{"DETECTWIDEMONITOR", 1}, g_caps_mode{"CAPSMODE", 0};
 IntSetting g_tategaki{"TATEGAKI", 0};
+IntSetting g_quickload_failsafe{"QUICKLOAD_FAILSAFE", 2}, g_quicksave_failsafe{"QUICKSAVE_FAILSAFE", 0};
 
 IntSetting* const kAllInts[] = {
     &g_client_width,  &g_client_height,   &g_space_indent,      &g_indent_offset,    &g_name_popup,
@@ -90,6 +91,7 @@ IntSetting* const kAllInts[] = {
     &g_play_music,    &g_play_sound,      &g_gender_free,       &g_voice_skip_def,   &g_no_update_on_wait0,
     &g_voice_continue, &g_voice_panning,  &g_ctrl_key_def,      &g_load_save_disable, &g_font_cache_smart,
     &g_ignore_screen_mode, &g_hamide_out, &g_detect_wide,       &g_caps_mode,        &g_tategaki,
+    &g_quickload_failsafe, &g_quicksave_failsafe,
 };
 
 std::atomic<int> g_default_is_wide{-1};
@@ -161,6 +163,8 @@ int GetDetectWideMonitor() { return g_detect_wide.Get(); }
 int GetCapsMode() { return g_caps_mode.Get(); }
 int GetTategaki() { return g_tategaki.Get(); }
 int PeekTategaki() { return g_tategaki.cache.load(); }
+int GetQuickloadFailsafeDefault() { return g_quickload_failsafe.Get(); }
+int GetQuicksaveFailsafeDefault() { return g_quicksave_failsafe.Get(); }
 
 int GetDefaultIsWide() {
     int value = g_default_is_wide.load();

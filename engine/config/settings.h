@@ -43,6 +43,10 @@ int GetCapsMode();
 int GetTategaki();
 // The TATEGAKI cache without a lookup: -1 while unread.
 int PeekTategaki();
+// QUICKLOAD_FAILSAFE (2) and QUICKSAVE_FAILSAFE (0): the defaults of the
+// user's QuickloadFailsafe and QuicksaveFailsafe.
+int GetQuickloadFailsafeDefault();
+int GetQuicksaveFailsafeDefault();
 // DEFAULTISWIDE, defaulting to 1 for a client narrower than 136:100.
 int GetDefaultIsWide();
 
