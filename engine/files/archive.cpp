@@ -60,6 +60,19 @@ std::optional<std::string> FindContainer(const std::string& base, const std::str
     return std::nullopt;
 }
 
+// The archive files for a mount name, in the order they are tried: the base
+// folder's, then the current folder's (when it is another file).
+std::vector<std::string> ArchiveCandidates(const std::string& base, const std::string& file) {
+    std::vector<std::string> found;
+    if (!base.empty()) {
+        auto in_base = platform::ResolvePlainName(base, file);
+        if (in_base && IsFile(*in_base, false)) found.push_back(*in_base);
+    }
+    auto here = platform::ResolvePlainName("", file);
+    if (here && IsFile(*here, false) && (found.empty() || found[0] != *here)) found.push_back(*here);
+    return found;
+}
+
 // What one read of a mount found, made without the lock (a folder scan can
 // take long and pumps messages; lookups go on against the old contents).
 struct MountRead {
@@ -71,7 +84,9 @@ struct MountRead {
 MountRead ReadMount(const std::string& name, const std::string& base, void (*hook)()) {
     MountRead read;
     read.contents.mount_name = name;
-    if (auto arc = FindContainer(base, name + ".arc", false)) {
+    // One that exists but cannot be opened gives way to the next.
+    for (const std::string& candidate : ArchiveCandidates(base, name + ".arc")) {
+        const std::string* arc = &candidate;
         ArchiveDamage damage = ReadArchiveFile(*arc, read.contents.header, read.contents.index);
         if (damage != ArchiveDamage::Unreadable) {
             if (damage != ArchiveDamage::None) {

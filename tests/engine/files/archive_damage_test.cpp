@@ -105,3 +105,33 @@ TEST_F(ArchiveDamageTable, UnreadableArchiveFallsBackToTheFolder) {
 }
 
 }  // namespace
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The base folder's archive exists but cannot be opened: the current
+// folder's archive of the same name is mounted instead. Run without the
+// rights to open it (as nobody when the tests run as root).
+TEST_F(ArchiveDamageTable, UnopenableBaseArchiveGivesWayToTheCurrentFolders) {
+    testsupport::TempDir here;
+    testsupport::WriteFileBytes(here / "data.arc", Pack(3, {{"x.png", Bytes("current")}}));
+    WriteArchive("data", 3, {{"x.png", Bytes("base")}});
+    EXPECT_EXIT(
+        {
+            chmod(dir.path.c_str(), 0755);
+            chmod(here.path.c_str(), 0755);
+            chmod((here / "data.arc").c_str(), 0644);
+            chmod((dir / "data.arc").c_str(), 0);
+            if (chdir(here.path.c_str()) != 0) std::_Exit(2);
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(3);
+            const int result = engine::MountArchive("data", 0);
+            const std::string got = ReadNamed("x.png");
+            std::fprintf(stderr, "mount %d, x.png %s\n", result, got.c_str());
+            std::_Exit(result == 2 && got == "current" ? 0 : 10);
+        },
+        ::testing::ExitedWithCode(0), "mount 2, x.png current");
+}
+
+}  // namespace
