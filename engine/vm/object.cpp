@@ -77,9 +77,23 @@ void AttachReadMark(TScriptObject* object) {
   object->read_mark = mark;
 }
 
+// Cached call targets into a block that is being retired are forgotten, so
+// a call site that already ran resolves its function again in the new code.
+void ForgetCallTargetsIn(const std::vector<uint8_t>& block) {
+  CallTargets& t = Targets();
+  for (const uint8_t*& address : t.addresses) {
+    if (!address || !InBlock(block, address)) continue;
+    t.index_of.erase(address);
+    address = nullptr;
+  }
+}
+
 void Commit(TScriptObject* object, const std::string& name, ObjectFileContents& contents,
             uint64_t time) {
-  if (!object->code.empty()) object->retired_code.push_back(std::move(object->code));
+  if (!object->code.empty()) {
+    ForgetCallTargetsIn(object->code);
+    object->retired_code.push_back(std::move(object->code));
+  }
   object->file_time = time;
   object->entry_offset = contents.entry_offset;
   object->readmark_line_count = contents.readmark_line_count;
@@ -187,9 +201,13 @@ const uint8_t* LookupFunctionAddress(uint32_t key, const uint8_t* caller_address
 
 const uint8_t* FindFunctionAddressFrom(uint32_t key, const uint8_t* caller_address) {
   if (const uint8_t* found = LookupFunctionAddress(key, caller_address)) return found;
-  // compatibility: the missing function is fatal and its box is shown even in
-  // release mode; every Retry shows it again, Cancel ends the program.
-  for (;;) ShowRetryCancelBox(kFunctionMissing, static_cast<unsigned>(key));
+  // The missing function is fatal: every Retry asks again, Cancel ends the
+  // program. In development mode it is a script error (the position, the
+  // log, skip and auto ended); in release mode a bare box still shows.
+  for (;;) {
+    if (GetReleaseMode() != 1) ReportScriptError(kFunctionMissing, static_cast<unsigned>(key));
+    else ShowRetryCancelBox(kFunctionMissing, static_cast<unsigned>(key));
+  }
 }
 
 namespace {

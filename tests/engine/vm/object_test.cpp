@@ -10,9 +10,11 @@
 #include <string>
 
 #include "engine/files/archive.h"
+#include "engine/debug/error.h"
 #include "engine/files/crc.h"
 #include "engine/vm/thread.h"
 #include "platform/headless.h"
+#include "platform/platform.h"
 #include "platform/sjis.h"
 #include "tests/support/headless_fixture.h"
 #include "tests/support/script_errors.h"
@@ -129,6 +131,11 @@ TEST_F(ObjectTest, ChangedFileIsReloadedAndOldCodeStaysValid) {
   TScriptObject* o = OpenScriptObject("a");
   const uint8_t* old_code = o->code.data();
   const uint8_t* old_f = LookupFunctionAddress(CalcCrc32("f"), nullptr);
+  Write("B.KVO", ".func \"g\" g\ng: ret", 0);
+  OpenScriptObject("b");
+  const uint8_t* other_f = LookupFunctionAddress(CalcCrc32("g"), nullptr);
+  const uint32_t old_target = RememberCallTarget(old_f);
+  const uint32_t other_target = RememberCallTarget(other_f);
   Write("A.KVO", ".func \"f\" f\nnop\nf: push.i 2\nret", 10);
   EXPECT_EQ(OpenScriptObject("a"), o);  // same record, same place
   EXPECT_EQ(o->retired_code.size(), 1u);
@@ -142,6 +149,9 @@ TEST_F(ObjectTest, ChangedFileIsReloadedAndOldCodeStaysValid) {
   EXPECT_EQ(FindObjectByAddress(o->code.data() + 10), nullptr);
   EXPECT_EQ(LookupFunctionAddress(CalcCrc32("f"), nullptr), o->code.data() + 2);
   const uint8_t* code = o->code.data();
+  EXPECT_EQ(CallTargetAt(old_target), nullptr) << "a cached call into the old block resolves again";
+  EXPECT_EQ(CallTargetAt(other_target), other_f) << "other objects' targets stay";
+  EXPECT_NE(RememberCallTarget(o->code.data() + 2), old_target);
   EXPECT_EQ(OpenScriptObject("a"), o);
   EXPECT_EQ(o->code.data(), code);  // unchanged time: no reload
   EXPECT_EQ(o->retired_code.size(), 1u);
@@ -358,6 +368,45 @@ TEST_F(CurrentFrameTest, FetchCodeWordStopsAtTheBlockEnd) {
   EXPECT_EQ(FetchCodeWord(), 0x7fff);
   EXPECT_EQ(FetchCodeWord(), 0);  // one byte left: no read past the end
   EXPECT_EQ(CurrentFrame()->ip, o->code.data() + 4);
+}
+
+// The missing function from a frame in object A: a script error with the
+// position and the log in development mode, the bare box in release mode;
+// fatal either way.
+TEST_F(CurrentFrameTest, MissingFunctionIsAScriptErrorInDevelopmentMode) {
+  TScriptObject* a = Add("a", ".func \"f\" f\nnop\nf: ret");
+  CurrentFrame()->ip = a->code.data();
+  CurrentFrame()->line = 7;
+  const std::string bare = platform::Utf8ToCp932(
+      "関数 [DEADBEEF] がメモリ上に発見できませんでした。\n"
+      "関数が存在する場合には、$load_libraryを忘れていませんか？\n"
+      "グループ指定(@～～)は正しく行われていますか？");
+  EXPECT_EXIT(
+      {
+        platform::Init(platform::BackendKind::Headless);
+        platform::headless::SetUnexpectedBoxHandler([](const auto&) { std::_Exit(7); });
+        ErrorReportHooks.show_error_box = [](const char* text) {
+          static int shown = 0;
+          std::fprintf(stderr, "box %d: %s\n", ++shown, text);
+          if (shown == 2) std::_Exit(5);  // asked again after a Retry
+        };
+        FindFunctionAddressFrom(0xdeadbeef, CurrentFrame()->ip);
+      },
+      testing::ExitedWithCode(5), "box 2: A\\.KVO\\(7\\) : ");
+  const std::vector<uint8_t> bytes = testsupport::ReadFileBytes(script_errors_.save_root / "debugout.log");
+  const std::string log(bytes.begin(), bytes.end());
+  EXPECT_NE(log.find("A.KVO(7) : " + bare.substr(0, 20)), std::string::npos) << log;
+  SetReleaseMode(2);
+  EXPECT_EXIT(
+      {
+        platform::Init(platform::BackendKind::Headless);
+        platform::headless::SetUnexpectedBoxHandler([](const auto&) { std::_Exit(7); });
+        platform::headless::ExpectBox({bare, "", -1, platform::IDCANCEL});
+        ErrorReportHooks.show_error_box = [](const char*) { std::_Exit(6); };
+        FindFunctionAddressFrom(0xdeadbeef, CurrentFrame()->ip);
+      },
+      testing::ExitedWithCode(255), "");
+  SetReleaseMode(0);
 }
 
 TEST_F(CurrentFrameTest, FindFunctionAddressStartsInTheCurrentObject) {
