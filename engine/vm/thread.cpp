@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "engine/library/random.h"
+#include "engine/system/mainwindow.h"
 #include "engine/system/msgbox.h"
 #include "engine/vm/vm_memory.h"
+#include "platform/process.h"
 
 namespace engine {
 
@@ -119,11 +121,13 @@ TScriptThread* SelectThread(TScriptThread* t) {
 
 void PushFrame(TScriptThread* t) {
     if (t->depth + 1 >= kMaxCallDepth) {
-        // "スタックオーバーフロー : ネストが深すぎます"; fatal whichever button.
+        // "スタックオーバーフロー : ネストが深すぎます"; fatal whichever button,
+        // and Retry ends through the same exit steps as Cancel.
         ShowRetryCancelBox("\x83\x58\x83\x5e\x83\x62\x83\x4e\x83\x49\x81\x5b\x83\x6f\x81\x5b"
                            "\x83\x74\x83\x8d\x81\x5b : \x83\x6c\x83\x58\x83\x67\x82\xaa\x90\x5b"
                            "\x82\xb7\x82\xac\x82\xdc\x82\xb7");
-        std::exit(-1);
+        RunExitHook();
+        platform::ExitProcess(-1);
     }
     const TCallFrame& below = t->frames[t->depth];
     TCallFrame& f = t->frames[t->depth + 1];

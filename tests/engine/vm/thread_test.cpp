@@ -1,6 +1,10 @@
 // Script threads: creation, ids, list order, reset/destroy, frames, the
 // stack helpers, the built-in epilogue and orphan ending.
 #include "engine/library/random.h"
+#include "engine/system/mainwindow.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "platform/sjis.h"
 #include "vm_fixture.h"
 
 using namespace engine;
@@ -162,6 +166,24 @@ TEST_F(Threads, DepthBeyond255IsFatalWithMinusOne) {
     for (int k = 0; k < 255; ++k) PushFrame(thread);
     ASSERT_EQ(thread->depth, 255);
     EXPECT_EXIT(PushFrame(thread), ::testing::ExitedWithCode(255), "");
+}
+
+TEST_F(Threads, StackOverflowRunsTheExitStepsWhicheverButton) {
+    for (int k = 0; k < 255; ++k) PushFrame(thread);
+    // "スタックオーバーフロー : ネストが深すぎます"
+    const std::string text = platform::Utf8ToCp932("スタックオーバーフロー : ネストが深すぎます");
+    for (int answer : {platform::IDRETRY, platform::IDCANCEL}) {
+        EXPECT_EXIT(
+            {
+                platform::Init(platform::BackendKind::Headless);
+                platform::headless::ExpectBox({text, "", -1, answer});
+                platform::headless::SetUnexpectedBoxHandler([](const auto&) { std::_Exit(3); });
+                SetExitHook([] { std::fprintf(stderr, "exit steps ran\n"); });
+                PushFrame(thread);
+            },
+            ::testing::ExitedWithCode(255), "exit steps ran")
+            << answer;
+    }
 }
 
 TEST_F(Threads, StackGrowsByTheRuleAndKeepsItsCells) {
