@@ -66,13 +66,25 @@ bool ReadLayout(std::span<const uint8_t> file, BmpLayout& layout) {
         }
     }
     if (layout.bits != 8 && layout.bits != 24 && layout.bits != 32) return false;
-    if (layout.paletteCount > 256) return false;
     layout.paletteOffset = kFileHeaderSize + layout.headerSize;
+    uint32_t statedOffset = ReadU32(file.data() + 10);
+    if (layout.bits != 8) {
+        // A true-colour file's colour table is only a hint for palette
+        // displays, of any length: it is never read, and the stated pixel
+        // offset steps over it.
+        if (statedOffset >= layout.paletteOffset && statedOffset <= file.size()) {
+            layout.paletteCount = 0;
+            layout.pixelOffset = statedOffset;
+            return PictureSizeAllowed(layout.width, layout.height);
+        }
+    } else if (layout.paletteCount > 256) {
+        return false;
+    }
     size_t paletteEnd = layout.paletteOffset + layout.paletteCount * layout.paletteEntrySize;
     if (paletteEnd > file.size()) return false;
+    if (layout.bits != 8) layout.paletteCount = 0;
     // The file header's pixel offset wins when it lies behind the palette: a
     // 40-byte header with bit fields has its masks in between.
-    uint32_t statedOffset = ReadU32(file.data() + 10);
     layout.pixelOffset = (statedOffset >= paletteEnd && statedOffset <= file.size()) ? statedOffset : paletteEnd;
     return PictureSizeAllowed(layout.width, layout.height);
 }

@@ -61,12 +61,11 @@ int FinishPngRead(FILE* file, TPngResult result, const char* name) {
     last_result = result;
     if (result == kPngOk) return 0;
     // Both memories now know the file as one without pages or sizes, so
-    // neither the size queries nor a load show the box for it again.
-    if (!platform::EqualNoCase(name, last_header.name)) {
-        last_header = LastPngHeader{};
-        last_header.valid = true;
-        last_header.name = platform::FoldLower(name);
-    }
+    // neither the size queries nor a load show the box for it again. A header
+    // read before the data failed leaves no size behind either.
+    last_header = LastPngHeader{};
+    last_header.valid = true;
+    last_header.name = platform::FoldLower(name);
     if (!platform::EqualNoCase(name, last_picture.name)) {
         TPage* oldColour = last_picture.colour;
         TPage* oldAlpha = last_picture.alpha;

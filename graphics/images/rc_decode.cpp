@@ -36,7 +36,8 @@ struct RunCodes {
 bool DecodeRuns(std::span<const uint8_t> data, size_t units, size_t unit, const int64_t* offsets,
                 const RunCodes& codes, std::span<uint8_t> out) {
     const size_t total = units * unit;
-    if (out.size() != total || data.size() < unit) return false;
+    // A picture without pixels has no room even for the first unit.
+    if (total == 0 || out.size() != total || data.size() < unit) return false;
     std::memcpy(out.data(), data.data(), unit);
     size_t written = unit;
     size_t in = unit;
@@ -135,6 +136,7 @@ void RctOffsets(int width, int64_t (&offsets)[32]) {
 
 bool DecodeRc8Data(std::span<const uint8_t> data, int width, int height, std::span<uint8_t> out) {
     int64_t offsets[16];
+    if (width <= 0 || height <= 0) return false;
     Rc8Offsets(width, offsets);
     const RunCodes codes{7, 3, 10, 3, 15};
     return DecodeRuns(data, static_cast<size_t>(width) * static_cast<size_t>(height), 1, offsets, codes, out);
@@ -142,6 +144,7 @@ bool DecodeRc8Data(std::span<const uint8_t> data, int width, int height, std::sp
 
 bool DecodeRctData(std::span<const uint8_t> data, int width, int height, std::span<uint8_t> out) {
     int64_t offsets[32];
+    if (width <= 0 || height <= 0) return false;
     RctOffsets(width, offsets);
     const RunCodes codes{3, 1, 4, 2, 31};
     return DecodeRuns(data, static_cast<size_t>(width) * static_cast<size_t>(height), 3, offsets, codes, out);

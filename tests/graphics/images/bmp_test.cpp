@@ -126,6 +126,14 @@ TEST(Bmp, BuiltFilesDecodeToTheirPixels) {
     shortPalette.palette = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     shortPalette.colorsUsed = 3;
     rows.push_back({"8 with three colours used", shortPalette});
+    // A true-colour file may carry a colour table of any length for palette
+    // displays; the pixel offset steps over it.
+    for (int bits : {24, 32}) {
+        BmpRecipe listed{bits, 3, 2};
+        listed.pixels = imagetest::TestPattern(3, 2, bits / 8, 40 + bits);
+        listed.colorsUsed = 300;
+        rows.push_back({bits == 24 ? "24 with a table of 300 colours" : "32 with a table of 300 colours", listed});
+    }
 
     int serial = 0;
     for (const Row& row : rows) {

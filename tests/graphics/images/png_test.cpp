@@ -257,6 +257,14 @@ TEST_F(Png, FailuresGiveNoPageAndAResult) {
         // The name stays remembered: the box is not shown again.
         EXPECT_EQ(DecodePng(name.c_str()), 0) << row.name;
     }
+    // The header reads, the data does not: no size stays behind either.
+    folder.Write("late.png", std::vector<uint8_t>(good.begin(), good.end() - 30));
+    EXPECT_EQ(GetPngWidth("late.png"), 16);
+    EXPECT_EQ(GetPngHeight("late.png"), 16);
+    ExpectPngErrorBox();
+    EXPECT_EQ(LoadPng("late.png"), nullptr);
+    EXPECT_EQ(GetPngWidth("late.png"), 0);
+    EXPECT_EQ(GetPngHeight("late.png"), 0);
     ExpectPngErrorBox();
     EXPECT_EQ(ReadPngHeader("missing.png"), -1);
     EXPECT_EQ(LastPngResult(), kPngNotOpened);

@@ -1,6 +1,7 @@
 // The engine's own picture formats, through the test encoder and through
 // streams written byte by byte.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "engine/files/descramble.h"
 #include "graphics/images/image_cache.h"
@@ -121,9 +122,14 @@ TEST_F(RcPictures, EdgeCodes) {
         {"rct row above", true, 1, 2, {7, 8, 9, 0x80 | (9 << 2)}, {7, 8, 9, 7, 8, 9}},
         {"rct reference before the start", true, 2, 1, {1, 2, 3, 0x80 | (1 << 2)}, {}},
         {"rct literal past the data", true, 2, 1, {1, 2, 3, 0x00, 4}, {}},
+        // No pixels: nothing is written, not even the first unit.
+        {"rct of width 0", true, 0, 5, {1, 2, 3}, {}},
+        {"rct of height 0", true, 4, 0, {1, 2, 3}, {}},
+        {"rc8 of width 0", false, 0, 3, {1}, {}},
+        {"rc8 of negative height", false, 3, -1, {1}, {}},
     };
     for (const Row& row : rows) {
-        std::vector<uint8_t> out(static_cast<size_t>(row.width) * row.height * (row.rct ? 3 : 1));
+        std::vector<uint8_t> out(static_cast<size_t>(std::max(row.width, 0)) * std::max(row.height, 0) * (row.rct ? 3 : 1));
         bool ok = row.rct ? DecodeRctData(row.data, row.width, row.height, out)
                           : DecodeRc8Data(row.data, row.width, row.height, out);
         EXPECT_EQ(ok, !row.expected.empty()) << row.name;
