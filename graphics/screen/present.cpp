@@ -165,6 +165,15 @@ void InvalidatePageRect(const TRect* rect) {
         right = int64_t{Trunc(r.x * view.x_scale)} + Trunc(r.w * view.x_scale) + 2;
         top = Trunc(r.y * view.y_scale) - 1;
         bottom = int64_t{Trunc(r.y * view.y_scale)} + Trunc(r.h * view.y_scale) + 2;
+    } else if (view.display_width != view.page_width || view.display_height != view.page_height) {
+        // Stretched by the system to the display size: the same rectangle on
+        // the display, grown as for a scaled page.
+        const double sx = view.page_width > 0 ? static_cast<double>(view.display_width) / view.page_width : 1.0;
+        const double sy = view.page_height > 0 ? static_cast<double>(view.display_height) / view.page_height : 1.0;
+        left = Trunc(r.x * sx) - 1;
+        right = int64_t{Trunc(r.x * sx)} + Trunc(r.w * sx) + 2;
+        top = Trunc(r.y * sy) - 1;
+        bottom = int64_t{Trunc(r.y * sy)} + Trunc(r.h * sy) + 2;
     } else {
         left = r.x, right = int64_t{r.x} + r.w, top = r.y, bottom = int64_t{r.y} + r.h;
     }

@@ -24,7 +24,8 @@ FullScreenSizeHook full_width_hook = nullptr;
 FullScreenSizeHook full_height_hook = nullptr;
 
 // The view screen_set_view remembers for screen_set_size.
-struct {
+struct RememberedView {
+    bool set = false;
     int x = 0, y = 0, w = 0, h = 0;
 } remembered;
 
@@ -79,6 +80,7 @@ int ScreenZoom(int32_t argc, int) {
 }
 
 int ScreenSetView(int32_t argc, int) {
+    remembered.set = true;
     remembered.w = argc >= 1 ? ArgInt(1) : 0;
     remembered.h = argc >= 2 ? ArgInt(2) : 0;
     remembered.x = argc >= 3 ? ArgInt(3) : 0;
@@ -92,7 +94,10 @@ int ScreenSetView(int32_t argc, int) {
 int ScreenSetSize(int32_t argc, int) {
     int w = argc >= 1 ? ArgInt(1) : 0, h = argc >= 2 ? ArgInt(2) : 0;
     int zx = argc >= 3 ? ArgInt(3) : 1000, zy = argc >= 4 ? ArgInt(4) : 1000;
-    SetScreenView(remembered.x, remembered.y, w, h, PerMille(zx), PerMille(zy), true);
+    // The display keeps the remembered view's size; only while no view was
+    // set does the window's new size give it.
+    const int dw = remembered.set ? remembered.w : w, dh = remembered.set ? remembered.h : h;
+    SetScreenView(remembered.x, remembered.y, dw, dh, PerMille(zx), PerMille(zy), true);
     ClearFrontPage();
     if (screen_size_hook) screen_size_hook(w, h);
     PushInt(0);
@@ -122,6 +127,7 @@ void SetFullScreenSizeHooks(FullScreenSizeHook width, FullScreenSizeHook height)
 
 void RegisterScreenCommands() {
     constexpr engine::TBuiltinKind k = engine::TBuiltinKind::kOrdinary;
+    remembered = RememberedView{};
     engine::RegisterBuiltin(0xcf2b1e50, "screen_lock", k, ScreenLock);
     engine::RegisterBuiltin(0x6de6cdfc, "screen_unlock", k, ScreenUnlock);
     engine::RegisterBuiltin(0xdfd5599e, "invalidate_rect", k, InvalidateRectCommand);

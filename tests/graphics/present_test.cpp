@@ -99,6 +99,27 @@ TEST_F(PresentTest, NonPositiveScalesMeanUnscaled) {
     EXPECT_EQ(GetScreenView().origin_x, 0) << "ends at (0, 0)";
 }
 
+// A display of another size than the page, stretched by the system: a
+// changed page rectangle is invalidated where it shows, not where it lies on
+// the page.
+TEST_F(PresentTest, StretchedViewInvalidatesTheDisplayedRectangle) {
+    TPage* front = CreatePage24(320, 240, 1);
+    SetFrontPage(front);
+    SetScreenView(0, 0, 640, 480, -1.0, -1.0, true);
+    ASSERT_EQ(GetScreenView().scaled, nullptr);
+    Painted();
+    platform::RECT rc{};
+    ASSERT_FALSE(platform::GetUpdateRect(window, &rc)) << "nothing waits after a paint";
+    TRect r{100, 50, 20, 10};
+    InvalidatePageRect(&r);
+    ASSERT_TRUE(platform::GetUpdateRect(window, &rc));
+    EXPECT_LE(rc.left, 200);
+    EXPECT_LE(rc.top, 100);
+    EXPECT_GE(rc.right, 240);
+    EXPECT_GE(rc.bottom, 120);
+    EXPECT_LE(rc.right, 243) << "grown by a pixel or two only";
+}
+
 TEST_F(PresentTest, PaintWithoutAFrontPageIsWhite) {
     SetFrontPage(CreatePage24(8, 8, 1));
     SetFrontPage(nullptr);

@@ -111,7 +111,8 @@ TEST_F(ScreenCommands, ViewAndSize) {
     Call(kSetSize, {I(960), I(720), I(1500), I(1500)});
     EXPECT_EQ(GetScreenView().x_scale, 1.5);
     EXPECT_EQ(GetScreenView().origin_x, 10) << "the remembered view's origin";
-    EXPECT_EQ(GetScreenView().display_width, 960);
+    EXPECT_EQ(GetScreenView().display_width, 800) << "and its size";
+    EXPECT_EQ(GetScreenView().display_height, 600);
     EXPECT_NE(GetScreenView().scaled, nullptr);
     EXPECT_EQ(resized_w, 960);
     Call(kSetSize, {I(640), I(480)});
@@ -120,6 +121,15 @@ TEST_F(ScreenCommands, ViewAndSize) {
     SetScreenSizeHook(nullptr);
     EXPECT_EQ(Call(kFullWidth, {I(800), I(600)}), 800);
     EXPECT_EQ(Call(kFullHeight, {I(800), I(600)}), 600);
+}
+
+TEST_F(ScreenCommands, SizeWithoutAViewTakesItsOwnSize) {
+    TPage* front = CreatePage24(640, 480, 1);
+    SetFrontPage(front);
+    Call(kSetSize, {I(960), I(720), I(1500), I(1500)});
+    EXPECT_EQ(GetScreenView().display_width, 960);
+    EXPECT_EQ(GetScreenView().display_height, 720);
+    EXPECT_EQ(GetScreenView().origin_x, 0);
 }
 
 }  // namespace
