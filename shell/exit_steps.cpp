@@ -5,6 +5,7 @@
 #include "engine/config/settings_globals.h"
 #include "engine/files/archive.h"
 #include "engine/system/mainwindow.h"
+#include "graphics/pages/page.h"
 #include "platform/message.h"
 #include "platform/window.h"
 #include "shell/shell_seams.h"
@@ -68,6 +69,8 @@ void ShutDownShell() {
     ShellServices.set_full_screen(0);
     ShellServices.set_front_page(nullptr);
     ShellServices.set_full_screen_state(state);
+    // Every page goes, kept or not, the front page first (set aside above).
+    graphics::FreeAllPages();
     SetTitle("KATAZUKE - END");
 }
 

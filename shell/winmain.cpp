@@ -12,6 +12,7 @@
 #include "engine/config/settings_globals.h"
 #include "engine/config/user_settings.h"
 #include "engine/debug/box_commands.h"
+#include "engine/debug/error.h"
 #include "engine/debug/save_path.h"
 #include "engine/files/archive.h"
 #include "engine/files/atomic_file.h"
@@ -64,6 +65,12 @@ using namespace engine;
 TShellState Shell;
 
 namespace {
+bool RunsFromSlowMedium(const std::string& here, const std::string& folder);
+}  // namespace
+
+bool (*UseArchiveCacheFolder)(const std::string&, const std::string&) = RunsFromSlowMedium;
+
+namespace {
 
 const char* G() { return GetRegGlobalKey(); }
 const char* L() { return GetRegLocalKey(); }
@@ -101,6 +108,10 @@ bool IsReadOnlyMedium(const std::string& folder) {
     return statvfs(folder.c_str(), &st) == 0 && (st.f_flag & ST_RDONLY);
 }
 
+bool RunsFromSlowMedium(const std::string& here, const std::string& folder) {
+    return !SameDevice(here, folder) && IsReadOnlyMedium(here);
+}
+
 // Steps 4 to 7: the save root and the hard-disk cache folder.
 void ChooseSaveRoot() {
     Shell.save_root.clear();
@@ -113,10 +124,7 @@ void ChooseSaveRoot() {
                 std::string savedata = *folder + (folder->back() == '/' ? "" : "/") + "savedata";
                 CreateSaveFolder(savedata);
                 Shell.save_root = *folder;
-                // Linux form of "another drive that is not a fixed disk": the
-                // game runs from a read-only medium on another device.
-                std::string here = CurrentFolder();
-                if (!SameDevice(here, *folder) && IsReadOnlyMedium(here)) Shell.cache_folder = *folder;
+                if (UseArchiveCacheFolder(CurrentFolder(), *folder)) Shell.cache_folder = *folder;
             }
         }
     }
@@ -208,7 +216,9 @@ bool CreateMainWindow() {
         x = platform::CW_USEDEFAULT;
     }
     if (y < 0) y = 0;
-    if (y >= screenH) y = screenH - ch / 3;
+    // A position whose top lies in the bottom third of a client height is
+    // raised so that the window can still be reached.
+    if (y >= screenH - ch / 3) y = screenH - ch / 3;
     int outerW = r.right - r.left, outerH = r.bottom - r.top;
     if (!ShellServices.get_save_screenpos() || x == platform::CW_USEDEFAULT) {
         x = platform::CW_USEDEFAULT;
@@ -253,8 +263,10 @@ bool StartEntryObject() {
     const uint8_t* entry = object ? EntryAddress(*object) : nullptr;
     if (!entry) {
         // Never run code from an invalid offset: after the report the run ends.
+        // In development mode it is a script error (position, log, skip ended).
         std::string shown = next.empty() ? "start.kvs" : name;
-        ShowErrorBox(Sjis("[%s]実行関数が設定されていません。").c_str(), shown.c_str());
+        if (GetReleaseMode() != 1) ReportScriptError(Sjis("[%s]実行関数が設定されていません。").c_str(), shown.c_str());
+        else ShowErrorBox(Sjis("[%s]実行関数が設定されていません。").c_str(), shown.c_str());
         return false;
     }
     CurrentFrame()->ip = entry;
@@ -310,6 +322,9 @@ void InstallBuiltServices() {
     };
     RunHooks.allow_frame = graphics::AllowFrame;
     RunHooks.compose_frame = graphics::ComposeFrame;
+    // While the screen is locked no frame is composed: waits for one end at
+    // once, and system requests wait for the unlock.
+    RunHooks.update_freeze = graphics::GetUpdateFreeze;
     graphics::RegisterScreenCommands();
     graphics::RegisterPageCommands();
     graphics::RegisterFrontBufferCommands();
@@ -347,6 +362,9 @@ int WinMain(const std::vector<std::string>& args) {
     RegisterGeneralLibrary();
     InstallBuiltServices();
     RunHooks.pump_messages = [] { PumpMessages(); };
+    // A long folder scan (the object loader's retry rescans) keeps the
+    // window answering.
+    SetArchiveScanHook([] { PumpMessages(); });
     EngineCommandHooks.system_end = [] {
         SaveShellState();
         ShutDownShell();
@@ -376,6 +394,9 @@ int WinMain(const std::vector<std::string>& args) {
 
     // 4 to 7.
     ChooseSaveRoot();
+    // The archives of the slow medium are copied into the cache folder right
+    // before they are mounted (steps 12 and 13), and mounted from there.
+    SetArchiveCacheFolder(Shell.cache_folder);
     if (!Shell.cache_folder.empty()) SetArchiveBaseDirOnDisk(Shell.cache_folder);
     else SetArchiveBaseDirOnDisk(CurrentFolder());
     ShellServices.set_save_root(Shell.save_root.c_str());
@@ -401,6 +422,7 @@ int WinMain(const std::vector<std::string>& args) {
             Sjis("異常終了の検出"), platform::MB_YESNO | platform::MB_ICONEXCLAMATION);
         if (answer == platform::IDYES) Shell.discard_cache = true;
     }
+    SetArchiveCacheDiscard(Shell.discard_cache);
     WriteRegStringFlush(G(), L(), "AbnormalTerminateFlg", "1");
 
     // 11: the machine-wide MCI values, kept for the next start.

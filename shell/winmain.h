@@ -16,6 +16,11 @@ std::string FindGameFolder(const std::vector<std::string>& args);
 // start-up gives up before the run loop, or after the exit steps.
 int WinMain(const std::vector<std::string>& args);
 
+// Whether the fast-read file's folder also serves as the hard-disk archive
+// cache: the game runs from a read-only medium on another device than that
+// folder (the Linux form of a slow removable drive). Tests replace it.
+extern bool (*UseArchiveCacheFolder)(const std::string& game_folder, const std::string& cache_folder);
+
 // The start event raised before every run of the interpreter.
 constexpr unsigned kStartEventKey = 0x38579896u;
 
