@@ -291,22 +291,34 @@ TEST_F(ComposeTest, BlitChoosesByDrawMode) {
         const char* name;
         int mode, level;
         std::vector<uint8_t> want;
-        int want_alpha;
+        int want_alpha;    // -1: not looked at
+        int source_alpha;  // the source's alpha page value (0 opaque, 255 clear); -1: no alpha page
     } rows[] = {
-        {"normal opaque copies", 0, 0, {100, 150, 200}, 0},
-        {"normal blends", 0, 128, {(129 * 50 + 128 * 100) >> 8, (129 * 50 + 128 * 150) >> 8, (129 * 50 + 128 * 200) >> 8}, (200 * 128) >> 8},
-        {"add", kDrawAdd, 0, {150, 200, 250}, 200},
-        {"lighten", kDrawLighten, 0, {100, 150, 200}, 200},
+        {"normal opaque copies", 0, 0, {100, 150, 200}, 0, -1},
+        {"normal blends", 0, 128, {(129 * 50 + 128 * 100) >> 8, (129 * 50 + 128 * 150) >> 8, (129 * 50 + 128 * 200) >> 8}, (200 * 128) >> 8, -1},
+        {"add", kDrawAdd, 0, {150, 200, 250}, 200, -1},
+        {"lighten", kDrawLighten, 0, {100, 150, 200}, 200, -1},
+        // d' = (d + 255 * (d * (s + 1) >> 8)) >> 8 at level 0.
+        {"multiply", kDrawMultiply, 0, {19, 29, 39}, 200, -1},
+        {"multiply at level 128", kDrawMultiply, 128, {(129 * 50 + 127 * 19) >> 8, (129 * 50 + 127 * 29) >> 8, (129 * 50 + 127 * 39) >> 8}, 200, -1},
+        {"through a clear alpha keeps the destination", 0, 0, {50, 50, 50}, -1, 255},
+        {"through an opaque alpha takes the source", 0, 0, {100, 150, 200}, -1, 0},
     };
     for (const Row& row : rows) {
         s->drawMode = row.mode;
+        if (s->alphaPage) FreePage(s->alphaPage, 1);
+        s->alphaPage = nullptr;
+        if (row.source_alpha >= 0) {
+            s->alphaPage = CreatePage8(1, 1, 0);
+            s->alphaPage->bits[0] = static_cast<uint8_t>(row.source_alpha);
+        }
         uint8_t src[3] = {100, 150, 200}, dst[3] = {50, 50, 50};
         std::memcpy(s->bits, src, 3);
         std::memcpy(d->bits, dst, 3);
         d->alphaPage->bits[0] = 200;
         BlitSpriteRect(s, r, d, r, row.level);
         EXPECT_EQ(std::vector<uint8_t>(d->bits, d->bits + 3), row.want) << row.name;
-        EXPECT_EQ(d->alphaPage->bits[0], row.want_alpha) << row.name;
+        if (row.want_alpha >= 0) EXPECT_EQ(d->alphaPage->bits[0], row.want_alpha) << row.name;
     }
 }
 

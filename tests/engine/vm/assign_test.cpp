@@ -126,6 +126,9 @@ TEST_F(Assign, LoadStepsAndUnaryFlags) {
         {"logical not", "push.i 0\nset.i.pop int|global \"v\" 0", "int|global|lnot", "i:1", "i:0", "int|global"},
         {"bitwise not", "push.i 0\nset.i.pop int|global \"v\" 0", "int|global|bnot", "i:-1", "i:0", "int|global"},
         {"float post-increment", "push.f 1.5\nset.f.pop float|thread \"v\" 0", "float|thread|postinc", "f:1.5", "f:2.5", "float|thread"},
+        {"float pre-increment", "push.f 1.5\nset.f.pop float|thread \"v\" 0", "float|thread|preinc", "f:2.5", "f:2.5", "float|thread"},
+        {"float post-decrement", "push.f 1.5\nset.f.pop float|thread \"v\" 0", "float|thread|postdec", "f:1.5", "f:0.5", "float|thread"},
+        {"float pre-decrement", "push.f 1.5\nset.f.pop float|thread \"v\" 0", "float|thread|predec", "f:0.5", "f:0.5", "float|thread"},
         {"float negate", "push.f 1.5\nset.f.pop float|thread \"v\" 0", "float|thread|neg", "f:-1.5", "f:1.5", "float|thread"},
         {"float load of an int uses its bits", "push.i 0x3fc00000\nset.i.pop int|persist \"v\" 0", "float|persist", "f:1.5", "i:1069547520", "int|persist"},
         {"missing string is created empty", "", "str|thread", "s:", "s:", "str|thread"},
@@ -224,6 +227,15 @@ TEST_F(Assign, ElementOperators) {
         {"float += int", "float", "push.f 0.5", "push.i 1", "eaddset.f", "f:1.5", "i:1"},
         {"= string", "str", "push.s \"a\"", "push.s \"b\"", "eset.s", "s:b", "s:b"},
         {"+= string", "str", "push.s \"a\"", "push.s \"bc\"", "eaddset.s", "s:abc", "s:abc"},
+        {"*=", "int", "push.i 6", "push.i -7", "emulset.i", "i:-42", "i:-7"},
+        {"-=", "int", "push.i 6", "push.i 10", "esubset.i", "i:-4", "i:10"},
+        {"<<=", "int", "push.i 1", "push.i 3", "eshlset.i", "i:8", "i:3"},
+        {">>= arithmetic", "int", "push.i -8", "push.i 1", "eshrset.i", "i:-4", "i:1"},
+        {"&=", "int", "push.i 12", "push.i 10", "eandset.i", "i:8", "i:10"},
+        {"^=", "int", "push.i 12", "push.i 10", "exorset.i", "i:6", "i:10"},
+        {"|=", "int", "push.i 12", "push.i 10", "eorset.i", "i:14", "i:10"},
+        {"float *=", "float", "push.f 1.5", "push.f 3", "emulset.f", "f:4.5", "f:3"},
+        {"float -=", "float", "push.f 1.5", "push.f 2", "esubset.f", "f:-0.5", "f:2"},
     };
     const char* setter[] = {"eset.i.pop", "eset.f.pop", "eset.s.pop"};
     for (const ElemOpRow& r : rows) {

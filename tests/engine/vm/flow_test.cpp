@@ -92,6 +92,43 @@ TEST_F(Flow, ParameterTypeMismatchNamesThePosition) {
     EXPECT_EQ(Sp(), 1);
 }
 
+// The truth of a popped condition by its type, for both conditional jumps:
+// an int or float other than zero (-0.0 is zero), a string with at least one
+// character, an array that exists.
+TEST_F(Flow, ConditionsByType) {
+    const struct {
+        const char* push;
+        bool truth;
+    } rows[] = {
+        {"push.i 0", false},
+        {"push.i 1", true},
+        {"push.i -1", true},
+        {"push.i 0x80000000", true},
+        {"push.f 0", false},
+        {"push.f bits:0x80000000", false},  // -0.0
+        {"push.f 0.5", true},
+        {"push.f -0.25", true},
+        {"push.f bits:0x00000001", true},  // the smallest subnormal
+        {"push.s \"\"", false},
+        {"push.s \"a\"", true},
+        {"push.s \" \"", true},
+        {"push.s \"0\"", true},
+    };
+    for (const auto& r : rows) {
+        for (const char* jump : {"jt", "jf"}) {
+            FreeAllScriptObjects();
+            ResetThread(thread);
+            vmtest::CapturedCells().clear();
+            Start(std::string(".entry main\nmain:\n") + r.push + "\n" + jump +
+                  " yes\npush.i 0\nbuiltin.pop capture 1\nret\nyes: push.i 1\nbuiltin.pop capture 1\nret\n");
+            Turn();
+            const bool jumped = std::string(jump) == "jt" ? r.truth : !r.truth;
+            EXPECT_EQ(Ints(), (std::vector<int32_t>{jumped ? 1 : 0})) << r.push << " " << jump;
+            EXPECT_EQ(Sp(), 1) << r.push << " " << jump;
+        }
+    }
+}
+
 TEST_F(Flow, RecursionAndTheCallCache) {
     TScriptObject* obj = Start(R"(
         .entry main

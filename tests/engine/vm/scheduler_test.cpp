@@ -181,6 +181,50 @@ TEST_F(Scheduler, DecideInputFiresAHandlerAheadOfTheInstruction) {
     thread = nullptr;
 }
 
+int g_trigger_input = 0;
+uint32_t TriggerOnce(int input) {
+    return input == g_trigger_input && g_passes == 1 ? 99u : 0u;
+}
+
+// Each input fires its own handler only: decide (130), cancel (131), skip
+// (136), with all three handlers set or only another one.
+TEST_F(Scheduler, EachInputFiresItsOwnHandler) {
+    const struct {
+        const char* name;
+        const char* setters;
+        int input;
+        int expected;  // the handler's capture, 0: none fired
+    } rows[] = {
+        {"decide, all set", "on.decide hd\non.cancel hc\non.skip hs\n", 130, 1},
+        {"cancel, all set", "on.decide hd\non.cancel hc\non.skip hs\n", 131, 2},
+        {"skip, all set", "on.decide hd\non.cancel hc\non.skip hs\n", 136, 3},
+        {"cancel, only skip set", "on.skip hs\n", 131, 0},
+        {"skip, only cancel set", "on.cancel hc\n", 136, 0},
+        {"decide, only cancel set", "on.cancel hc\n", 130, 0},
+        {"cancel, only decide set", "on.decide hd\n", 131, 0},
+        {"skip, only skip set", "on.skip hs\n", 136, 3},
+        {"cancel, only cancel set", "on.cancel hc\n", 131, 2},
+    };
+    for (const auto& r : rows) {
+        FreeAllScriptObjects();
+        ResetThread(thread);
+        thread->decide_flag = thread->skip_flag = thread->cancel_flag = 0;
+        vmtest::CapturedCells().clear();
+        Start(std::string(".entry main\nmain:\n") + r.setters +
+              "builtin.pop 0x7e570022 0\nret\n"
+              "hd: push.i 1\nbuiltin.pop capture 1\nret\n"
+              "hc: push.i 2\nbuiltin.pop capture 1\nret\n"
+              "hs: push.i 3\nbuiltin.pop capture 1\nret\n");
+        g_passes = 0;
+        g_stop_after = 5;
+        g_trigger_input = r.input;
+        RunHooks.take_input_trigger = TriggerOnce;
+        RunInterpreter();
+        EXPECT_EQ(Ints(), r.expected ? std::vector<int32_t>{r.expected} : std::vector<int32_t>{}) << r.name;
+        if (!GetThreadListHead()) thread = CreateScriptThread(0), SelectThread(thread);
+    }
+}
+
 TEST_F(Scheduler, AHandlerBehindTheInstructionNeverFires) {
     Start(R"(
         .entry main

@@ -97,6 +97,22 @@ TEST_F(ImageCache, LoadsAreIndependentCopies) {
     FreePage(third, 1);
 }
 
+// A hit makes the picture the newest: the next eviction takes the one that
+// was loaded after it but not used since.
+TEST_F(ImageCache, AHitIsEvictedLast) {
+    PictureFolder folder;
+    TPage* probe = CreatePage24(6, 4, 1);
+    const int64_t cost = ImageCacheCost(probe);
+    FreePage(probe, 1);
+    SetImageCacheBudget(2 * cost + cost / 2);  // room for two
+    for (const char* name : {"a.png", "b.png", "c.png"}) folder.Write(name, SmallPng(6, 4, name[0]));
+    for (const char* name : {"a.png", "b.png", "a.png", "c.png"}) FreePage(LoadImage(name), 1);
+    EXPECT_EQ(CountImageCacheEntries(), 2);
+    EXPECT_NE(FindImageCacheEntry("a"), nullptr) << "used again, so kept";
+    EXPECT_EQ(FindImageCacheEntry("b"), nullptr) << "the least recently used went";
+    EXPECT_NE(FindImageCacheEntry("c"), nullptr);
+}
+
 TEST_F(ImageCache, ResolutionOrder) {
     const std::vector<uint8_t> png = SmallPng(2, 2, 3);
     const struct {
