@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/debug/debug_log.h"
 #include "engine/system/mainwindow.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
@@ -39,10 +40,26 @@ constexpr BoxKind kYesNo{MB_YESNO | MB_ICONQUESTION, Hook::PreDialog, false, fal
 std::atomic<int> g_handedOver{0};
 constexpr int kMaxHandedOver = 4;
 
+// A box shows at most 1023 bytes, cut at a whole character: a lead byte
+// without its trail would end the box in "?".
+constexpr size_t kBoxTextLimit = 1023;
+
 std::string Format(const char* format, va_list args) {
-    char text[1024];
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
-    return text;
+    va_list again;
+    va_copy(again, args);
+    char text[kBoxTextLimit + 2];  // one byte over, so the cut sees a whole character
+    const int n = std::vsnprintf(text, sizeof text, format ? format : "", args);
+    std::string out;
+    if (n >= 0 && static_cast<size_t>(n) >= sizeof text) {
+        out.resize(static_cast<size_t>(n) + 1);
+        std::vsnprintf(out.data(), out.size(), format ? format : "", again);
+        out.resize(static_cast<size_t>(n));
+    } else if (n > 0) {
+        out.assign(text, static_cast<size_t>(n));
+    }
+    va_end(again);
+    CutAtCharacter(out, kBoxTextLimit);
+    return out;
 }
 
 int ShowOnMainThread(const BoxKind& kind, const std::string& text) {

@@ -67,6 +67,33 @@ TEST_F(MessageBoxTest, FormatsPrintfStyleAndCutsAt1024Bytes) {
     engine::ShowInfoBox("%s", big.c_str());
 }
 
+TEST_F(MessageBoxTest, ALongTextIsCutAtAWholeCharacter) {
+    MakeMainWindow();
+    const std::string kana = "\x83\x41";  // ア
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string shown;
+    };
+    const Row rows[] = {
+        // 550 double-byte characters: byte 1023 would be a lead byte alone.
+        {"double-byte only", [&] { std::string t; for (int i = 0; i < 550; ++i) t += kana; return t; }(),
+         [&] { std::string t; for (int i = 0; i < 511; ++i) t += kana; return t; }()},
+        // One single byte first: the 1023rd byte ends a character.
+        {"shifted by one", [&] { std::string t = "x"; for (int i = 0; i < 550; ++i) t += kana; return t; }(),
+         [&] { std::string t = "x"; for (int i = 0; i < 511; ++i) t += kana; return t; }()},
+        {"exactly 1023 bytes stays whole", std::string(1021, 'q') + kana, std::string(1021, 'q') + kana},
+        {"a trail byte that looks like a lead stays paired", std::string(1021, 'q') + "\x81\x81" + "tail",
+         std::string(1021, 'q') + "\x81\x81"},
+    };
+    for (const Row& row : rows) {
+        hl::ExpectBox({row.shown, "", -1, IDOK});
+        engine::ShowInfoBox("%s", row.text.c_str());
+        EXPECT_EQ(hl::PendingBoxExpectations(), 0u) << row.name;
+        EXPECT_LE(row.shown.size(), 1023u) << row.name;
+    }
+}
+
 TEST_F(MessageBoxTest, BeforeTheWindowExistsBoxesHaveNoOwnerAndNoCaption) {
     hl::ExpectBox({"early", "", 0x40010, IDOK});
     engine::ShowErrorBox("early");
