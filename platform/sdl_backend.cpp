@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -275,13 +276,19 @@ bool IsInput(Uint32 type) {
 
 void PollEvents() {
     SDL_Event e;
+    // SDL follows the last window's close event with an SDL_QUIT of its own:
+    // both are one click of the close button, and a second SC_CLOSE would ask
+    // the close question again after the user answered No.
+    bool window_closed = false;
     while (SDL_PollEvent(&e)) {
         if (ImGuiActive()) ImGuiEvent(e);
         if (e.type == SDL_WINDOWEVENT) {
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) window_closed = true;
             WindowEvent(e.window);
         } else if (e.type == SDL_QUIT) {
             // A request to end from outside (a signal, the session): the
             // main window is asked to close, as its close button would.
+            if (std::exchange(window_closed, false)) continue;
             if (SdlWindow* sw = MainSdlWindow()) core::QueueInput(MSG{sw->record, WM_SYSCOMMAND, SC_CLOSE, 0, 0, {}});
         } else if (IsInput(e.type)) {
             // A box withholds input from the windows; ImGui has had it.
@@ -487,6 +494,8 @@ bool StartSdlBackend() {
     using namespace sdl;
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The close button is answered by the close question, not by an end.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return false;
@@ -577,6 +586,24 @@ bool PushMouseMove(HWND hwnd, int x, int y) {
     e.motion.windowID = SDL_GetWindowID(sw->window);
     e.motion.x = x;
     e.motion.y = y + sdl::MenuBand(hwnd);
+    return SDL_PushEvent(&e) == 1;
+}
+
+bool PushCloseButton(HWND hwnd) {
+    sdl::SdlWindow* sw = sdl::Find(hwnd);
+    if (!sw) return false;
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    e.window.windowID = SDL_GetWindowID(sw->window);
+    if (SDL_PushEvent(&e) != 1) return false;
+    // What SDL itself adds after the close of its last window.
+    return PushQuit();
+}
+
+bool PushQuit() {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
     return SDL_PushEvent(&e) == 1;
 }
 

@@ -16,6 +16,11 @@ bool PushKey(UINT vk, bool down);
 // A mouse button (0 left, 1 right, 2 middle) or a move, in client coordinates.
 bool PushMouseButton(HWND hwnd, int button, bool down, int x, int y);
 bool PushMouseMove(HWND hwnd, int x, int y);
+// A click of the window's close button: the window's close event and the
+// SDL_QUIT that SDL sends after it for the last window.
+bool PushCloseButton(HWND hwnd);
+// An SDL_QUIT alone, as a signal or the session sends it.
+bool PushQuit();
 // Called once per turn of an open box's loop with the turn number.
 void SetBoxLoopHook(std::function<void(int turn)> hook);
 bool BoxOpen();

@@ -34,6 +34,9 @@ inline int PaintsPattern(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     switch (m) {
         case WM_KEYDOWN: case WM_KEYUP: case WM_SYSKEYDOWN: case WM_SYSKEYUP: g_keys.push_back({m, wp, lp}); break;
         case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_LBUTTONUP: case WM_APP: g_other.push_back(m); break;
+        case WM_SYSCOMMAND:
+            if (wp == SC_CLOSE) g_other.push_back(m);
+            break;
         case WM_CLOSE: return 1;  // the window stays
         default: break;
     }

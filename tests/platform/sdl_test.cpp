@@ -98,6 +98,25 @@ TEST_F(SdlTest, SecondQuickClickIsADoubleClick) {
     EXPECT_EQ(g_other, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
 }
 
+TEST_F(SdlTest, OneClickOfTheCloseButtonIsOneCloseRequest) {
+    HWND w = MakePatternWindow(0, 0, 64, 64, "close");
+    engine::PumpMessages();
+    struct Row {
+        const char* name;
+        bool button;  // else an SDL_QUIT alone
+    };
+    const Row rows[] = {{"close button", true}, {"close button again", true}, {"quit from outside", false}};
+    for (const Row& row : rows) {
+        g_other.clear();
+        ASSERT_TRUE(row.button ? sdltest::PushCloseButton(w) : sdltest::PushQuit()) << row.name;
+        // The window stays (its close was refused); later pumps bring no
+        // second request.
+        ASSERT_TRUE(PumpUntil([] { return !g_other.empty(); })) << row.name;
+        for (int i = 0; i < 5; ++i) engine::PumpMessages();
+        EXPECT_EQ(g_other, std::vector<UINT>{WM_SYSCOMMAND}) << row.name;
+    }
+}
+
 TEST_F(SdlTest, MessageBoxIsAnImGuiModalAnsweredByKeys) {
     HWND w = MakePatternWindow(0, 0, 480, 320, "box owner");
     std::optional<Surface> frame;
