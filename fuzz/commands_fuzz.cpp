@@ -1,6 +1,7 @@
 // Fuzzed script code calling the built command families beyond the script
-// machine's own: pages and pictures, sprites, the screen and the front buffer, the
-// mahjong wall and the message boxes, with frames composed and presented to
+// machine's own: pages and pictures, sprites, the screen and the front buffer,
+// the mahjong wall and hand commands and the message boxes, with frames
+// composed and presented to
 // a headless main window, and the mahjong game's script variables declared as
 // a game declares them. Every page, grid and cached picture is freed after
 // each input.
@@ -40,6 +41,7 @@ void RegisterOnce() {
     graphics::RegisterFrontBufferCommands();
     graphics::RegisterSpriteCommands();
     mahjong::RegisterMahjongWallCommands();
+    mahjong::RegisterMahjongHandCommands();
     engine::RegisterMessageBoxCommands();
     engine::RunHooks.allow_frame = graphics::AllowFrame;
     engine::RunHooks.compose_frame = graphics::ComposeFrame;

@@ -5,5 +5,9 @@ namespace mahjong {
 
 // mj_new_wall, mj_draw, mj_take_tile, mj_return_tile, mj_add_dora.
 void RegisterMahjongWallCommands();
+// mj_set_winds, mj_sort_hand, mj_deal_my_hand, mj_can_reach, mj_can_kan,
+// mj_check_my_win, mj_kan, mj_pon, mj_chi, mj_is_furiten, mj_count_waits,
+// mj_get_yaku, mj_settle_exhausted.
+void RegisterMahjongHandCommands();
 
 }  // namespace mahjong

@@ -123,6 +123,9 @@ TMahjongHand& GetMahjongHand();
 // Fills the engine-wide hand from the state for player 0-2 (a computer) or 3
 // (the own player) and evaluates it; 0 when the hand does not win.
 int EvaluatePlayerHand(const TMahjongState& state, int player);
+// The part of EvaluatePlayerHand before the evaluation: the player's tiles,
+// marks, flags and dora indicators into hand (a player outside 0-3 leaves it).
+void FillPlayerHand(const TMahjongState& state, int player, TMahjongHand& hand);
 
 // Yaku names by their index for the script variables.
 inline constexpr int kYakuNameCount = 63;

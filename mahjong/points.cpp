@@ -152,9 +152,8 @@ TMahjongHand& GetMahjongHand() {
     return hand;
 }
 
-int EvaluatePlayerHand(const TMahjongState& state, int player) {
-    if (player < 0 || player > kOwnPlayer) return 0;
-    TMahjongHand& hand = GetMahjongHand();
+void FillPlayerHand(const TMahjongState& state, int player, TMahjongHand& hand) {
+    if (player < 0 || player > kOwnPlayer) return;
     hand.is_tumo = state.is_tumo;
     hand.round_wind = state.ba_kaze;
     hand.after_kan = state.is_kan_cyokugo;
@@ -193,6 +192,12 @@ int EvaluatePlayerHand(const TMahjongState& state, int player) {
     };
     append(state.dora);
     if (hand.riichi && (!state.con_en || state.uradora)) append(state.dora_ura);
+}
+
+int EvaluatePlayerHand(const TMahjongState& state, int player) {
+    if (player < 0 || player > kOwnPlayer) return 0;
+    TMahjongHand& hand = GetMahjongHand();
+    FillPlayerHand(state, player, hand);
     return EvaluateHand(hand);
 }
 

@@ -332,6 +332,7 @@ void InstallBuiltServices() {
     ShellServices.make_sprites_permanent = graphics::MakeSpritesPermanent;
     graphics::SetReapplyDisplayModeHook([] { ShellServices.reapply_display_mode(); });
     mahjong::RegisterMahjongWallCommands();
+    mahjong::RegisterMahjongHandCommands();
     RegisterMessageBoxCommands();
     ShellServices.set_hook_lock = SetHookLock;
     ShellServices.pin_all_hooks = PinAllHooks;
