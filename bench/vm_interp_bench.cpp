@@ -7,9 +7,11 @@
 #include <fstream>
 #include <string>
 
+#include "engine/debug/debugger.h"
 #include "engine/files/archive.h"
 #include "engine/vm/interpreter.h"
 #include "engine/vm/object.h"
+#include "engine/vm/run_hooks.h"
 #include "engine/vm/thread.h"
 #include "engine/vm/variables.h"
 #include "tools/kvoasm/kvoasm.h"
@@ -84,6 +86,46 @@ void BM_CountingLoop(benchmark::State& state) {
     state.SetLabel("opcodes");
 }
 BENCHMARK(BM_CountingLoop)->Unit(benchmark::kMillisecond);
+
+// The same loop with a line instruction in its body: without a debugger,
+// and linked with 64 break points that never hit (the test every line makes).
+const std::string kCountingLoopWithLines = R"(
+    .entry main
+    main:
+    locals 0 0
+    loop:
+    line 5
+    load int|frame 0 0
+    push.i 100000
+    lt.i
+    jf done
+    load int|frame 0 1
+    load int|frame 0 0
+    add.i
+    set.i.pop int|frame 0 1
+    load int|frame|postinc 0 0
+    pop
+    jmp loop
+    done:
+    ret
+)";
+
+void BM_CountingLoopWithLines(benchmark::State& state) {
+    const bool linked = state.range(0) != 0;
+    Machine m(kCountingLoopWithLines);
+    ResetDebuggerForTests();
+    InstallDebuggerLink();
+    if (linked) {
+        LinkDebuggerForTests();
+        for (int i = 0; i < kMaxBreakPoints; ++i) HandleDebuggerMessage(nullptr, kDbgAddBreakPoint, 0x1234, 1000 + i);
+    }
+    for (auto _ : state) m.Run();
+    ResetDebuggerForTests();
+    ResetRunHooks();
+    state.SetItemsProcessed(state.iterations() * kLoops * 12);
+    state.SetLabel(linked ? "opcodes, linked, 64 break points" : "opcodes, unlinked");
+}
+BENCHMARK(BM_CountingLoopWithLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 const std::string kFib = R"(
     .entry main

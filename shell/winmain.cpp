@@ -13,6 +13,7 @@
 #include "engine/config/user_settings.h"
 #include "engine/debug/box_commands.h"
 #include "engine/debug/error.h"
+#include "engine/debug/debugger.h"
 #include "engine/debug/save_path.h"
 #include "engine/files/archive.h"
 #include "engine/files/atomic_file.h"
@@ -339,6 +340,8 @@ void InstallBuiltServices() {
     ShellServices.fire_hook = [](uint32_t key, int argc) { FireHook(key, argc, 0); };
     RegisterHookAndThreadCommands();
     save::AddResetHook(save::kResetMenu, [] { ShellServices.refresh_menu(); });
+    InstallDebuggerLink();
+    ShellServices.connect_debugger = [](const char* commandLine) { ConnectDebugger(commandLine ? commandLine : ""); };
     // The root stays an on-disk path; only the game paths below it are
     // mapped from CP932.
     ShellServices.set_save_root = [](const char* folder) { SetSaveRoot(folder ? folder : ""); };
@@ -347,6 +350,13 @@ void InstallBuiltServices() {
 }
 
 }  // namespace
+
+// The command line as one text, the way the debugger link reads it.
+std::string JoinArguments(const std::vector<std::string>& args) {
+    std::string line;
+    for (size_t i = 1; i < args.size(); ++i) line += (i > 1 ? " " : "") + args[i];
+    return line;
+}
 
 std::string FindGameFolder(const std::vector<std::string>& args) {
     for (size_t i = 1; i < args.size(); ++i) {
@@ -451,7 +461,7 @@ int WinMain(const std::vector<std::string>& args) {
     }
     ShellServices.build_glyph_caches();
     ShellServices.init_sound();
-    ShellServices.connect_debugger("");
+    ShellServices.connect_debugger(JoinArguments(args).c_str());
     platform::ShowWindow(GetMainWindow(), platform::SW_SHOW);
     ShellServices.refresh_menu();
     SetLeaveFullScreenHook([] { ShellServices.set_full_screen(0); });

@@ -11,6 +11,8 @@ namespace shell {
 // The game folder: the first argument that is not an option ("/DEBUG:..."
 // and "--..."), else empty (the current directory).
 std::string FindGameFolder(const std::vector<std::string>& args);
+// The arguments after the program's name, joined with blanks.
+std::string JoinArguments(const std::vector<std::string>& args);
 
 // Runs the program from the current directory; returns the exit code when
 // start-up gives up before the run loop, or after the exit steps.
