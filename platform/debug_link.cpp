@@ -7,7 +7,6 @@
 #include <cstring>
 #include <mutex>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -112,12 +111,6 @@ void EndLinkOnMainThread(uint64_t generation) {
     if (closed) closed();
 }
 
-bool IsPrivateFolder(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
-           (st.st_mode & 0777) == 0700;
-}
-
 }  // namespace
 
 std::vector<uint8_t> EncodeDebugFrame(const TDebugFrame& frame) {
@@ -144,21 +137,6 @@ bool DecodeDebugFrameHeader(std::span<const uint8_t> header, TDebugFrame& frame,
     length = GetU32(p + 20);
     if (frame.kind < kDebugFrameSend || frame.kind > kDebugFrameCopyData) return false;
     return length <= kDebugFrameMaxPayload;
-}
-
-std::optional<std::string> DebugSocketPath(uint64_t n) {
-    const char* named = std::getenv("SORVEK_DEBUG_SOCKET");
-    if (named && *named) return std::string(named);
-    std::string name = "/sorvek-dbg-" + std::to_string(n);
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime && IsPrivateFolder(runtime)) return runtime + name;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/sorvek-" + std::to_string(getuid());
-    mkdir(folder.c_str(), 0700);
-    // Another user may have made the folder first, or planted a link: then
-    // there is no place we can trust, and no link.
-    if (!IsPrivateFolder(folder)) return std::nullopt;
-    return folder + name;
 }
 
 bool AdoptDebugLink(int fd, TDebugLinkCallbacks callbacks) {

@@ -47,12 +47,6 @@ std::vector<uint8_t> EncodeDebugFrame(const TDebugFrame& frame);
 // Reads a header; false when the kind is unknown or the length too large.
 bool DecodeDebugFrameHeader(std::span<const uint8_t> header, TDebugFrame& frame, uint32_t& length);
 
-// Where "/DEBUG:<n>" points: SORVEK_DEBUG_SOCKET when set, else
-// "sorvek-dbg-<n>" in $XDG_RUNTIME_DIR, else in a folder of our own under
-// the temporary folder (mode 0700, owned by us, not a link). nullopt when
-// no safe place exists.
-std::optional<std::string> DebugSocketPath(uint64_t n);
-
 // Called on the main thread for each frame the peer sent, and once when the
 // link ends (end of file, a failed read or write, a malformed frame).
 struct TDebugLinkCallbacks {

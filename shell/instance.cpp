@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/files/atomic_file.h"
 #include "engine/files/crc.h"
+#include "engine/files/runtime_folder.h"
 
 namespace shell {
 
@@ -17,54 +17,9 @@ namespace {
 
 int LockFd = -1;
 
-std::string AbsoluteEnv(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value == '/' ? value : "";
-}
-
-// The user's cache folder, as the XDG rules advise when there is no usable
-// runtime folder.
-std::string CacheLockFolder() {
-    std::string base = AbsoluteEnv("XDG_CACHE_HOME");
-    if (base.empty()) {
-        std::string home = AbsoluteEnv("HOME");
-        base = (home.empty() ? "." : home) + "/.cache";
-    }
-    return base + "/sorvek";
-}
-
-std::string FallBack(const char* why, const std::string& rejected) {
-    std::string folder = CacheLockFolder();
-    std::fprintf(stderr, "sorvek: %s (%s); the single-instance lock goes in %s\n", why, rejected.c_str(), folder.c_str());
-    engine::CreateFolderPath(folder, 0700);
-    return folder;
-}
-
-// Another local user can make the shared temporary folder's entry first and
-// hold a lock there, or plant a symlink: only a real folder of ours that no
-// one else may enter will do.
-bool IsPrivateFolder(const std::string& folder) {
-    struct stat st;
-    return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-           (st.st_mode & 07777) == 0700;
-}
-
 }  // namespace
 
-std::string InstanceLockFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime) {
-        struct stat st;
-        if (stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) return runtime;
-        return FallBack("XDG_RUNTIME_DIR is not a folder", runtime);
-    }
-    std::string temp = AbsoluteEnv("TMPDIR");
-    if (temp.empty()) temp = "/tmp";
-    std::string shared = temp + "/sorvek-" + std::to_string(geteuid());
-    mkdir(shared.c_str(), 0700);
-    if (IsPrivateFolder(shared)) return shared;
-    return FallBack("the temporary lock folder is not a private folder of this user", shared);
-}
+std::string InstanceLockFolder() { return engine::UserRuntimeFolder("the single-instance lock"); }
 
 TInstanceLock AcquireInstanceLock(const std::string& title, const std::string& folder) {
     // Any title works: the file is named by the title's hash, not its text.

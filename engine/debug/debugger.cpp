@@ -1,8 +1,10 @@
 #include "engine/debug/debugger.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "engine/files/runtime_folder.h"
 #include "engine/system/mainwindow.h"
 #include "engine/system/msgbox.h"
 #include "engine/vm/object.h"
@@ -131,6 +133,15 @@ bool WaitPass() {
     if (platform::IsHeadless() && platform::IsDebugLinkOpen()) platform::WaitForDebugFrame(1);
     platform::Sleep(1);
     return true;
+}
+
+// SORVEK_DEBUG_SOCKET names the socket (tests, and debuggers that choose
+// their own place); else "sorvek-dbg-<n>" in the user's private runtime
+// folder.
+std::string DebugSocketPath(uint64_t n) {
+    const char* named = std::getenv("SORVEK_DEBUG_SOCKET");
+    if (named && *named) return named;
+    return UserRuntimeFolder("the debugger socket") + "/sorvek-dbg-" + std::to_string(n);
 }
 
 void Greet() {
@@ -335,11 +346,7 @@ void ConnectDebugger(const std::string& commandLine) {
         n = n * 10 + static_cast<uint64_t>(c - '0');
     }
     if (n == 0) return;
-    auto path = platform::DebugSocketPath(n);
-    if (!path) {
-        std::fprintf(stderr, "sorvek: no private folder for the debugger socket; not linked\n");
-        return;
-    }
+    const std::string path = DebugSocketPath(n);
     Dbg.window = static_cast<uint32_t>(n) ? static_cast<uint32_t>(n) : 1;
     if (!Dbg.registered) {
         Dbg.registered = true;
@@ -353,7 +360,7 @@ void ConnectDebugger(const std::string& commandLine) {
         // An unreachable socket is tried again on every pass, so a debugger
         // that starts late still links, and one that never does still gets
         // the question.
-        if (!greeted && platform::OpenDebugLink(*path, Callbacks())) {
+        if (!greeted && platform::OpenDebugLink(path, Callbacks())) {
             greeted = true;
             Greet();
         }
