@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/joystick.h"
 #include "platform/paint.h"
 #include "platform/win32_types.h"
 
@@ -73,6 +74,8 @@ struct Backend {
     void (*setCursor)(uint32_t cursor) = nullptr;
     std::optional<Surface> (*readBack)(Window*) = nullptr;
     void (*setIcon)(Window*, const uint32_t* argb, int width, int height) = nullptr;
+    // Joystick 0 or 1; false when it is not attached.
+    bool (*readJoystick)(UINT id, JOYINFO* info) = nullptr;
 };
 
 namespace core {

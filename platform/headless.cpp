@@ -50,6 +50,8 @@ std::function<void()> g_boxLoopHook;
 std::optional<std::string> g_clipboard;
 int g_screenW = 1920, g_screenH = 1080;
 uint32_t g_nextCursor = 1;
+std::optional<JOYINFO> g_joysticks[2];
+int g_joystickReads[2] = {0, 0};
 
 uint32_t FakeNow() {
     std::lock_guard lock(g_timeLock);
@@ -134,6 +136,14 @@ uint32_t LoadCursorFile(const std::string& path) {
     return DecodeCursorFile(bytes) ? g_nextCursor++ : 0;
 }
 
+bool ReadJoystick(UINT id, JOYINFO* info) {
+    if (id > 1) return false;
+    ++g_joystickReads[id];
+    if (!g_joysticks[id]) return false;
+    *info = *g_joysticks[id];
+    return true;
+}
+
 Window* Target(HWND hwnd) { return hwnd ? hwnd : core::FirstTopLevel(); }
 
 }  // namespace
@@ -150,6 +160,7 @@ bool StartHeadlessBackend() {
     b.screenSize = ScreenSize;
     b.loadCursor = LoadCursorFile;
     b.readBack = ReadBack;
+    b.readJoystick = ReadJoystick;
     core::SetBackend(b);
     {
         std::lock_guard lock(g_timeLock);
@@ -177,6 +188,8 @@ void Reset() {
     g_clipboard.reset();
     g_screenW = 1920;
     g_screenH = 1080;
+    for (auto& j : g_joysticks) j.reset();
+    g_joystickReads[0] = g_joystickReads[1] = 0;
     SetTime(kClockStart);
 }
 
@@ -208,6 +221,8 @@ void Chord(std::vector<UINT> modifiers, UINT vk) {
     KeyPress(vk);
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) KeyUp(*it);
 }
+
+void SetKeyToggled(UINT vk, bool on) { core::SetKeyToggled(vk, on); }
 
 void MouseMove(int x, int y, HWND hwnd) { core::QueueMouseMove(Target(hwnd), x, y); }
 void MouseButton(int button, bool down, int x, int y, HWND hwnd) {
@@ -283,6 +298,12 @@ void SetScreenSize(int width, int height) {
     g_screenW = width;
     g_screenH = height;
 }
+
+void SetJoystick(UINT id, std::optional<JOYINFO> state) {
+    if (id <= 1) g_joysticks[id] = state;
+}
+
+int JoystickReads(UINT id) { return id <= 1 ? g_joystickReads[id] : 0; }
 
 }  // namespace headless
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/joystick.h"
 #include "platform/paint.h"
 #include "platform/win32_types.h"
 
@@ -41,6 +42,8 @@ void KeyUp(UINT vk);
 void KeyPress(UINT vk);
 // Down of each modifier, press of vk, ups in reverse: Chord({VK_MENU}, VK_F4).
 void Chord(std::vector<UINT> modifiers, UINT vk);
+// A toggle key (Caps Lock, Num Lock) in the state a keyboard reports at start.
+void SetKeyToggled(UINT vk, bool on);
 // Mouse in client coordinates of the window (the main window when null).
 void MouseMove(int x, int y, HWND hwnd = nullptr);
 // button: 0 left, 1 right, 2 middle. A second down within the double-click
@@ -104,5 +107,10 @@ void SetClipboardUtf8(std::optional<std::string> text);
 
 // Screen size reported by GetSystemMetrics (default 1920 x 1080).
 void SetScreenSize(int width, int height);
+
+// Joystick 0 or 1 as joyGetPos reads it; nullopt (the start) = not attached.
+void SetJoystick(UINT id, std::optional<JOYINFO> state);
+// How many times joyGetPos asked for joystick id since Reset.
+int JoystickReads(UINT id);
 
 }  // namespace platform::headless

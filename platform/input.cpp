@@ -111,7 +111,13 @@ void QueueKey(UINT vk, bool down, uint8_t scan, bool extended) {
     if (!down || wasDown) lp |= KF_REPEAT_BIT;
     if (!down) lp |= KF_UP_BIT;
     Window* target = KeyTarget();
-    if (!target) return;
+    if (!target) {
+        // Nobody will take the message, so the synchronous state follows at
+        // once: a toggle flipped before the window exists (Caps Lock set off
+        // at start-up) must read the same in both tables.
+        NoteKeyTaken(MSG{nullptr, message, g, lp, 0, {}});
+        return;
+    }
     QueueInput(MSG{target, message, g, lp, 0, {}});
 }
 

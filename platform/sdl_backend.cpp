@@ -531,6 +531,7 @@ bool StartSdlBackend() {
     b.setCursor = SetCursorImage;
     b.readBack = ReadBack;
     b.setIcon = SetIcon;
+    b.readJoystick = ReadJoystick;
     core::SetBackend(b);
     SetClockSource(nullptr, nullptr);
     SDL_Keymod mod = SDL_GetModState();
@@ -545,6 +546,7 @@ void StopSdlBackend() {
     g_cursors.clear();
     while (!g_windows.empty()) WindowDestroyed(g_windows.back()->record);
     SetTextInputSwitch(nullptr);
+    StopJoysticks();
     if (g_sdlStarted) SDL_Quit();
     g_sdlStarted = false;
 }

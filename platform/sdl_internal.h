@@ -41,6 +41,10 @@ void Render(SdlWindow* sw, bool present);
 UINT VirtualKey(SDL_Scancode sc, bool numLock, bool* extended);
 SDL_Scancode ScancodeFor(UINT vk);
 
+// Joysticks (sdl_joystick.cpp).
+bool ReadJoystick(UINT id, JOYINFO* info);
+void StopJoysticks();
+
 // ImGui (sdl_imgui.cpp).
 bool StartImGui(SdlWindow* sw);
 void StopImGui();

@@ -32,6 +32,11 @@ uint64_t NativeWindowId(HWND hwnd);
 // its frame would; and the native window's size.
 void ResizeNative(HWND hwnd, int width, int height);
 bool NativeSize(HWND hwnd, int* width, int* height);
+// A virtual joystick of SDL's (2 axes, 4 buttons, SDL's signed axis values):
+// its device index, or -1 when none can be attached.
+int AttachVirtualJoystick();
+bool SetVirtualJoystick(int device, int x, int y, unsigned buttons);
+bool DetachVirtualJoystick(int device);
 // The SDL video driver in use ("dummy", "x11", ...).
 std::string VideoDriver();
 

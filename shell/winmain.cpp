@@ -54,6 +54,8 @@
 #include "save/game_reset.h"
 #include "shell/exit_steps.h"
 #include "shell/folders.h"
+#include "shell/input_commands.h"
+#include "shell/input_state.h"
 #include "shell/instance.h"
 #include "shell/shell_handler.h"
 #include "shell/shell_seams.h"
@@ -342,6 +344,7 @@ void InstallBuiltServices() {
     save::AddResetHook(save::kResetMenu, [] { ShellServices.refresh_menu(); });
     InstallDebuggerLink();
     ShellServices.connect_debugger = [](const char* commandLine) { ConnectDebugger(commandLine ? commandLine : ""); };
+    InstallInputLayer();
     // The root stays an on-disk path; only the game paths below it are
     // mapped from CP932.
     ShellServices.set_save_root = [](const char* folder) { SetSaveRoot(folder ? folder : ""); };
@@ -459,6 +462,7 @@ int WinMain(const std::vector<std::string>& args) {
         ShowErrorBox("%s", "The main window could not be created.");
         return -1;
     }
+    if (GetDefInt("JOYUSE", 0) != 0 && ReadRegInt(G(), L(), "JoyUse", 0) != 0) SetJoyUse(GetDefInt("JOYUSE", 0));
     ShellServices.build_glyph_caches();
     ShellServices.init_sound();
     ShellServices.connect_debugger(JoinArguments(args).c_str());
@@ -469,6 +473,7 @@ int WinMain(const std::vector<std::string>& args) {
     DisableIme();
     platform::UpdateWindow(GetMainWindow());
     platform::SetTimer(GetMainWindow(), kShellTimerId, 100);
+    if (GetDefInt("ERASEONSPACE", 0) != 0) SetSpaceKeyRole(1);
 
     // 27: the editor from the fast-read file's third line.
     if (Shell.dev_mode && Shell.editor.empty()) {

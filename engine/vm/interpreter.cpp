@@ -6,6 +6,7 @@
 
 #include "engine/system/msgbox.h"
 #include "engine/vm/exec.h"
+#include "engine/vm/input_codes.h"
 #include "engine/vm/object.h"
 #include "engine/vm/run_hooks.h"
 #include "engine/vm/thread.h"
@@ -22,10 +23,6 @@ int SetVmState(int value) {
 }
 
 namespace {
-
-constexpr int kInputDecide = 130;
-constexpr int kInputCancel = 131;
-constexpr int kInputSkip = 136;
 
 bool Ahead(CodeAddress handler, CodeAddress ip) {
     return reinterpret_cast<uintptr_t>(handler) > reinterpret_cast<uintptr_t>(ip);
@@ -150,9 +147,9 @@ int DeliverInput() {
     std::vector<TScriptThread*> list = SnapshotThreads();
     if (list.empty()) return kVmStop;
     RunHooks.snapshot_input();
-    const uint32_t decide = RunHooks.take_input_trigger(kInputDecide);
-    const uint32_t cancel = RunHooks.take_input_trigger(kInputCancel);
-    const uint32_t skip = RunHooks.take_input_trigger(kInputSkip);
+    const uint32_t decide = RunHooks.take_input_trigger(INPUT_DECIDE);
+    const uint32_t cancel = RunHooks.take_input_trigger(INPUT_CANCEL);
+    const uint32_t skip = RunHooks.take_input_trigger(INPUT_SKIP);
     for (TScriptThread* t : list) {
         if (decide) t->decide_flag = decide;
         if (cancel) t->cancel_flag = cancel;

@@ -2,6 +2,7 @@
 
 #include "engine/config/registry.h"
 #include "engine/vm/engine_commands.h"
+#include "engine/vm/input_codes.h"
 #include "engine/vm/run_hooks.h"
 #include "platform/message.h"
 #include "platform/win32_types.h"
@@ -12,7 +13,6 @@ TRunModeFlags RunModeFlags;
 
 namespace {
 
-constexpr int kInputDecide = 130, kInputCancel = 131, kInputSkip = 136;
 constexpr int kRequestFullScreen = 92, kRequestWindowMode = 93;
 
 int g_caps_lock = 0;  // the logical Caps Lock of the default hooks
@@ -80,12 +80,12 @@ int ShouldSkipWait() {
             return 0;
         }
         if (!caps_skip) return 1;
-        if (EngineCommandHooks.is_input_down(kInputCancel)) {
+        if (EngineCommandHooks.is_input_down(INPUT_CANCEL)) {
             // The player breaks the Caps-Lock skip: the press that did it
             // must not also act as a click.
-            RunHooks.take_input_trigger(kInputCancel);
-            RunHooks.take_input_trigger(kInputDecide);
-            RunHooks.take_input_trigger(kInputSkip);
+            RunHooks.take_input_trigger(INPUT_CANCEL);
+            RunHooks.take_input_trigger(INPUT_DECIDE);
+            RunHooks.take_input_trigger(INPUT_SKIP);
             m.read_skip = 0;
             RunModeHooks.set_caps_lock(0);
             RunHooks.pump_messages();

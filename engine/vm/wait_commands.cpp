@@ -2,6 +2,7 @@
 // current frame (wake time 0 = not started, -1 = waits for an event only)
 // and answers nonzero to run again next pass with its arguments in place.
 #include "engine/vm/engine_commands.h"
+#include "engine/vm/input_codes.h"
 #include "engine/vm/interpreter.h"
 #include "engine/vm/run_hooks.h"
 #include "engine/vm/thread.h"
@@ -11,8 +12,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kInputDecide = 130, kInputCancel = 131, kInputSkip = 136;
-constexpr int kInputWheelUp = 33, kInputWheelDown = 34, kInput147 = 147;
 
 int Finish(TCallFrame* f, int32_t result) {
     f->wake_time = 0;
@@ -28,9 +27,9 @@ int32_t TriggerBits() {
     if (t->decide_flag) bits |= 1;
     if (t->cancel_flag) bits |= 2;
     if (t->skip_flag) bits |= 4;
-    if (RunHooks.take_input_trigger(kInputWheelUp)) bits |= 8;
-    if (RunHooks.take_input_trigger(kInputWheelDown)) bits |= 16;
-    if (RunHooks.take_input_trigger(kInput147)) bits |= 32;
+    if (RunHooks.take_input_trigger(INPUT_WHEEL_FORWARD)) bits |= 8;
+    if (RunHooks.take_input_trigger(INPUT_WHEEL_BACKWARD)) bits |= 16;
+    if (RunHooks.take_input_trigger(INPUT_ERASE)) bits |= 32;
     return bits;
 }
 
@@ -106,9 +105,9 @@ int CmdInputWaitTriggers(int32_t, int) {
     const uint32_t tick = GetVmTick();
     if (f->wake_time == 0) {
         // Presses from before the wait (a wheel turned just now) do not count.
-        RunHooks.take_input_trigger(kInputWheelUp);
-        RunHooks.take_input_trigger(kInputWheelDown);
-        RunHooks.take_input_trigger(kInput147);
+        RunHooks.take_input_trigger(INPUT_WHEEL_FORWARD);
+        RunHooks.take_input_trigger(INPUT_WHEEL_BACKWARD);
+        RunHooks.take_input_trigger(INPUT_ERASE);
     } else if (!DeadlineReached(tick, f->wake_time)) {
         return 1;
     }
@@ -127,8 +126,8 @@ int CmdInputWaitRelease(int32_t, int) {
     const uint32_t tick = GetVmTick();
     if (f->wake_time != 0 && !DeadlineReached(tick, f->wake_time)) return 1;
     const auto& hooks = EngineCommandHooks;
-    if (hooks.is_input_down(kInputDecide) || hooks.is_input_down(kInputCancel) ||
-        hooks.is_input_down(kInputSkip) || hooks.is_input_down(kInput147)) {
+    if (hooks.is_input_down(INPUT_DECIDE) || hooks.is_input_down(INPUT_CANCEL) ||
+        hooks.is_input_down(INPUT_SKIP) || hooks.is_input_down(INPUT_ERASE)) {
         f->wake_time = AsDeadline(tick + 1);  // look again a millisecond later
         return 1;
     }
