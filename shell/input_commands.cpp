@@ -119,9 +119,9 @@ void InstallInputLayer() {
     RunModeHooks.press_skip_input = PressSkipInput;
     SettingsHooks hooks;
     hooks.apply_joy_use = ApplyJoyUse;
-    SetSettingsHooks(hooks);
+    AddSettingsHooks(hooks);
     ShellServices.register_handlers = RegisterInputHandlers;
-    save::ResetHooks.before_threads = ResetInput;
+    save::AddResetHook(save::kResetInput, ResetInput);
 }
 
 }  // namespace shell
