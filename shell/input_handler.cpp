@@ -64,8 +64,10 @@ void KeyDown(int k) {
             RecordPress(INPUT_LEFT);
         }
     }
-    SetInputCodeState(k, k, kKeyRecord, true);
-    for (const BitCode& b : kDownOrder) SetInputCodeState(k, b.code, b.bit, true);
+    if (entry & kKeyRecord) SetInputCodeState(k, k, kKeyRecord, true);
+    for (const BitCode& b : kDownOrder) {
+        if (entry & b.bit) SetInputCodeState(k, b.code, b.bit, true);
+    }
 }
 
 void KeyUp(int k) {
@@ -77,14 +79,17 @@ void KeyUp(int k) {
         SetRunModeUnlessForced(0);
     }
     if (InputState.keymap_off) return;
-    if (k == VK_TAB && (KeyMapTable[k] & kKeyRecord)) {
+    const uint16_t entry = KeyMapTable[k];
+    if (k == VK_TAB && (entry & kKeyRecord)) {
         ReleaseCode(INPUT_TAB);
         ReleaseCode(INPUT_BACKTAB);
         ReleaseCode(INPUT_RIGHT);
         ReleaseCode(INPUT_LEFT);
     }
-    SetInputCodeState(k, k, kKeyRecord, false);
-    for (const BitCode& b : kDownOrder) SetInputCodeState(k, b.code, b.bit, false);
+    if (entry & kKeyRecord) ReleaseCode(k);
+    for (const BitCode& b : kDownOrder) {
+        if (entry & b.bit) ReleaseCode(b.code);
+    }
 }
 
 int ButtonCode(UINT message) {
