@@ -24,6 +24,11 @@
 
 namespace platform {
 
+namespace sound {
+void AdvanceTestOutput(uint32_t ms);  // sound_output.cpp
+void ResetForTests();
+}  // namespace sound
+
 namespace {
 
 // Only the thread that started the backend (the program's main thread)
@@ -63,6 +68,8 @@ void FakeSleep(uint32_t ms) {
     if (std::this_thread::get_id() == g_clockThread) {
         g_time += ms;
         g_timeMoved.notify_all();
+        lock.unlock();
+        sound::AdvanceTestOutput(ms);
         return;
     }
     const uint32_t deadline = g_time + ms;
@@ -180,6 +187,7 @@ void Reset() {
     core::ResetCursorState();
     core::ResetPaintState();
     ResetExitHandlersForTests();
+    sound::ResetForTests();
     g_frames.clear();
     g_expected.clear();
     g_shown.clear();
@@ -194,15 +202,24 @@ void Reset() {
 }
 
 void SetTime(uint32_t ms) {
-    std::lock_guard lock(g_timeLock);
-    g_time = ms;
-    ++g_clockResets;
-    g_timeMoved.notify_all();
+    int32_t moved;
+    {
+        std::lock_guard lock(g_timeLock);
+        moved = TimeDiff(g_time, ms);
+        g_time = ms;
+        ++g_clockResets;
+        g_timeMoved.notify_all();
+    }
+    // Setting the clock back plays nothing.
+    if (moved > 0) sound::AdvanceTestOutput(static_cast<uint32_t>(moved));
 }
 void AdvanceTime(uint32_t ms) {
-    std::lock_guard lock(g_timeLock);
-    g_time += ms;
-    g_timeMoved.notify_all();
+    {
+        std::lock_guard lock(g_timeLock);
+        g_time += ms;
+        g_timeMoved.notify_all();
+    }
+    sound::AdvanceTestOutput(ms);
 }
 uint32_t Now() { return FakeNow(); }
 int SleepingThreads() {

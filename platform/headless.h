@@ -105,6 +105,22 @@ int PresentCount(HWND hwnd = nullptr);
 std::optional<std::string> ClipboardUtf8();
 void SetClipboardUtf8(std::optional<std::string> text);
 
+// Sound: the test output mixes whatever the fake clock's moves cover, at the
+// rate it was opened with (the mix goes to the file SORVEK_HEADLESS_AUDIO
+// names, and to the capture while it is on).
+// Mixes `frames` output frames now (channels interleaved).
+std::vector<int16_t> MixFrames(uint32_t frames);
+// The same into the caller's memory, exactly as the SDL callback mixes.
+void MixInto(int16_t* out, uint32_t frames);
+void CaptureAudio(bool on);
+std::vector<int16_t> TakeCapturedAudio();
+// The next `count` calls of a kind fail; -1 every call, 0 none.
+enum class SoundFault { Open, Create, Lock, Unlock, Cursor };
+void FailSoundCalls(SoundFault kind, int count);
+// The SDL2 output instead of the test output (SDL_AUDIODRIVER picks its
+// driver), for tests of the real device.
+void UseSdlSoundOutput(bool on);
+
 // Screen size reported by GetSystemMetrics (default 1920 x 1080).
 void SetScreenSize(int width, int height);
 

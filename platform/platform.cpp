@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/core.h"
+#include "platform/sound.h"
 
 namespace platform {
 
@@ -49,6 +50,7 @@ void Shutdown() {
     core::ResetInputState();
     core::ResetCursorState();
     core::ResetPaintState();
+    CloseSoundOutput();
     if (g_started && g_kind == BackendKind::Sdl) StopSdlBackend();
     g_backend = Backend{};
     g_started = false;

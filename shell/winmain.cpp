@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "audio/sound_device.h"
 #include "engine/config/deffile.h"
 #include "engine/config/registry.h"
 #include "engine/config/settings.h"
@@ -350,6 +351,7 @@ void InstallBuiltServices() {
     ShellServices.set_save_root = [](const char* folder) { SetSaveRoot(folder ? folder : ""); };
     ShellServices.load_user_settings = LoadUserSettings;
     ShellServices.get_save_screenpos = GetSaveScreenpos;
+    ShellServices.init_sound = [] { audio::InitSound(); };
 }
 
 }  // namespace
