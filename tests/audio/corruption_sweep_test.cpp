@@ -10,6 +10,7 @@
 #include "audio/source_wav.h"
 #include "tests/audio/audio_fixtures.h"
 #include "tests/support/test_support.h"
+#include "tests/support/missing_tool.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ std::vector<uint8_t> Damage(const std::vector<uint8_t>& good, std::mt19937& rng)
 }
 
 TEST(CorruptionSweep, WaveFiles) {
-    if (!testsupport::HaveProgram("sox")) GTEST_SKIP() << "sox not installed";
+    if (!testsupport::HaveProgram("sox")) SORVEK_SKIP_MISSING() << "sox not installed";
     TempDir dir;
     std::vector<std::vector<uint8_t>> goods;
     for (const char* enc : {"ms-adpcm", "signed-integer"}) {
@@ -79,7 +80,7 @@ TEST(CorruptionSweep, WaveFiles) {
 }
 
 TEST(CorruptionSweep, OggFiles) {
-    if (!testsupport::HaveProgram("sox") || !testsupport::HaveProgram("oggenc")) GTEST_SKIP() << "sox/oggenc not installed";
+    if (!testsupport::HaveProgram("sox") || !testsupport::HaveProgram("oggenc")) SORVEK_SKIP_MISSING() << "sox/oggenc not installed";
     TempDir dir;
     auto wav = dir / "s.wav";
     ASSERT_TRUE(audiotest::Run({"sox", "-n", "-r", "11025", "-c", "2", "-b", "16", wav.string(), "synth", "1.2", "sine", "300-3000"}));

@@ -15,6 +15,7 @@
 #include "tests/support/headless_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/arcpack/arcpack.h"
+#include "tests/support/missing_tool.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ protected:
 };
 
 TEST_F(NamedSoundFiles, MembersOfAMountedArchivePlayToTheirEnd) {
-    if (!testsupport::HaveProgram("sox") || !testsupport::HaveProgram("oggenc")) GTEST_SKIP() << "sox/oggenc not installed";
+    if (!testsupport::HaveProgram("sox") || !testsupport::HaveProgram("oggenc")) SORVEK_SKIP_MISSING() << "sox/oggenc not installed";
     auto src = (dir / "src.wav").string();
     ASSERT_TRUE(audiotest::Run({"sox", "-n", "-r", "22050", "-c", "2", "-b", "16", src, "synth", "1.3", "sine", "300-900"}));
     ASSERT_TRUE(audiotest::Run({"sox", src, "-e", "ms-adpcm", (dir / "m.wav").string()}));

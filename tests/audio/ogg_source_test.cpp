@@ -7,6 +7,7 @@
 
 #include "tests/audio/audio_fixtures.h"
 #include "tests/support/test_support.h"
+#include "tests/support/missing_tool.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ struct Decoder {
 };
 
 TEST(OggSource, MatchesVorbisfileAndOggdec) {
-    if (!HaveTools()) GTEST_SKIP() << "sox/oggenc not installed";
+    if (!HaveTools()) SORVEK_SKIP_MISSING() << "sox/oggenc not installed";
     struct Row { const char* name; int rate; int channels; double seconds; const char* quality; int32_t wanted; };
     const Row rows[] = {
         {"stereo 44.1 kHz", 44100, 2, 3.1, "3", kChunk},
@@ -160,7 +161,7 @@ bool MakeClips(Clips& c) {
 }
 
 TEST(OggSource, LoopsAndQueuedFiles) {
-    if (!HaveTools()) GTEST_SKIP() << "sox/oggenc not installed";
+    if (!HaveTools()) SORVEK_SKIP_MISSING() << "sox/oggenc not installed";
     Clips c;
     ASSERT_TRUE(MakeClips(c));
     const auto& a = c.a;
@@ -241,7 +242,7 @@ TEST(OggSource, LoopsAndQueuedFiles) {
 // container and the member's own size bounds the reads, so the bytes of the
 // next member are never fed to the decoder.
 TEST(OggSource, ReadsMembersOfAContainer) {
-    if (!HaveTools()) GTEST_SKIP() << "sox/oggenc not installed";
+    if (!HaveTools()) SORVEK_SKIP_MISSING() << "sox/oggenc not installed";
     Clips c;
     ASSERT_TRUE(MakeClips(c));
     auto a = ReadFileBytes(c.dir / "a.ogg");
@@ -262,7 +263,7 @@ TEST(OggSource, ReadsMembersOfAContainer) {
 // A looping file shorter than one piece is fed whole with its headers; every
 // call still returns, with at least what was asked and at most four times it.
 TEST(OggSource, ShortLoopingFileFillsEachRequest) {
-    if (!HaveTools()) GTEST_SKIP() << "sox/oggenc not installed";
+    if (!HaveTools()) SORVEK_SKIP_MISSING() << "sox/oggenc not installed";
     Clips c;
     ASSERT_TRUE(MakeClips(c));
     Decoder dec{audio::OpenOggDecoder("tiny.ogg", "", 1, c.files)};
@@ -280,7 +281,7 @@ TEST(OggSource, ShortLoopingFileFillsEachRequest) {
 }
 
 TEST(OggSource, DamagedFiles) {
-    if (!HaveTools()) GTEST_SKIP() << "sox/oggenc not installed";
+    if (!HaveTools()) SORVEK_SKIP_MISSING() << "sox/oggenc not installed";
     TempDir dir;
     ASSERT_TRUE(MakeOgg(dir, "good.ogg", 44100, 2, 3.0, "200-4000", "6"));
     auto good = ReadFileBytes(dir / "good.ogg");
@@ -327,7 +328,7 @@ TEST(OggSource, DamagedFiles) {
 }
 
 TEST(OggSource, OpenOggSourceAndNullDecoder) {
-    if (!HaveTools()) GTEST_SKIP() << "sox/oggenc not installed";
+    if (!HaveTools()) SORVEK_SKIP_MISSING() << "sox/oggenc not installed";
     TempDir dir;
     ASSERT_TRUE(MakeOgg(dir, "m.ogg", 32000, 1, 0.3));
     auto files = audiotest::FolderFiles(dir.path);

@@ -5,6 +5,7 @@
 #include "audio/source_adpcm.h"
 #include "tests/audio/audio_fixtures.h"
 #include "tests/support/test_support.h"
+#include "tests/support/missing_tool.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::vector<uint8_t> ReadAll(audio::StreamSource& source, int chunksPerRead) {
 }
 
 TEST(WaveSource, PcmEqualsSoxDecoding) {
-    if (!HaveSox()) GTEST_SKIP() << "sox not installed";
+    if (!HaveSox()) SORVEK_SKIP_MISSING() << "sox not installed";
     struct Row { const char* name; int rate; int channels; int bits; std::vector<std::string> raw; };
     const Row rows[] = {
         {"8-bit mono", 11025, 1, 8, {"-e", "unsigned", "-b", "8"}},
@@ -80,7 +81,7 @@ TEST(WaveSource, PcmEqualsSoxDecoding) {
 }
 
 TEST(WaveSource, MsAdpcmEqualsSoxDecoding) {
-    if (!HaveSox()) GTEST_SKIP() << "sox not installed";
+    if (!HaveSox()) SORVEK_SKIP_MISSING() << "sox not installed";
     struct Row { const char* name; int rate; int channels; double seconds; int chunksPerRead; };
     const Row rows[] = {
         {"mono", 22050, 1, 1.7, 1},
@@ -115,7 +116,7 @@ TEST(WaveSource, MsAdpcmEqualsSoxDecoding) {
 // member's offset: positions are taken relative to where it starts, and a
 // data chunk that claims more than the member holds stops at the member's end.
 TEST(WaveSource, ReadsMembersOfAContainer) {
-    if (!HaveSox()) GTEST_SKIP() << "sox not installed";
+    if (!HaveSox()) SORVEK_SKIP_MISSING() << "sox not installed";
     TempDir dir;
     ASSERT_TRUE(MakeWav(dir / "a.wav", 22050, 2, 0.5, {"-b", "16", "-e", "signed-integer"}));
     auto wav = ReadFileBytes(dir / "a.wav");
@@ -147,7 +148,7 @@ TEST(WaveSource, ReadsMembersOfAContainer) {
 
 // Malformed files, built from the pieces of a good one.
 TEST(WaveSource, MalformedFiles) {
-    if (!HaveSox()) GTEST_SKIP() << "sox not installed";
+    if (!HaveSox()) SORVEK_SKIP_MISSING() << "sox not installed";
     TempDir dir;
     ASSERT_TRUE(MakeWav(dir / "adpcm.wav", 22050, 2, 0.4, {"-e", "ms-adpcm"}));
     ASSERT_TRUE(MakeWav(dir / "pcm.wav", 22050, 1, 0.1, {"-b", "16", "-e", "signed-integer"}));
@@ -236,7 +237,7 @@ TEST(WaveSource, NamesAndMissingFiles) {
 // A block whose predictor index has no coefficients fails the whole read,
 // which then gives silence as long as the bytes read.
 TEST(WaveSource, BadAdpcmBlockGivesSilence) {
-    if (!HaveSox()) GTEST_SKIP() << "sox not installed";
+    if (!HaveSox()) SORVEK_SKIP_MISSING() << "sox not installed";
     TempDir dir;
     ASSERT_TRUE(MakeWav(dir / "a.wav", 22050, 1, 0.5, {"-e", "ms-adpcm"}));
     auto chunks = audiotest::SplitRiff(ReadFileBytes(dir / "a.wav"));
@@ -258,7 +259,7 @@ TEST(WaveSource, BadAdpcmBlockGivesSilence) {
 // DecodeMsAdpcm never writes past its output and stops at a block whose
 // header no longer fits.
 TEST(MsAdpcm, BoundsOfInputAndOutput) {
-    if (!HaveSox()) GTEST_SKIP() << "sox not installed";
+    if (!HaveSox()) SORVEK_SKIP_MISSING() << "sox not installed";
     TempDir dir;
     ASSERT_TRUE(MakeWav(dir / "a.wav", 22050, 2, 0.5, {"-e", "ms-adpcm"}));
     auto chunks = audiotest::SplitRiff(ReadFileBytes(dir / "a.wav"));

@@ -17,6 +17,7 @@
 #include "platform/sjis.h"
 #include "tests/mahjong/hand_notation.h"
 #include "tests/support/test_support.h"
+#include "tests/support/missing_tool.h"
 
 extern char** environ;
 
@@ -272,7 +273,7 @@ TEST(Oracle, RandomHandsAgreeWithAnOutsideScorer) {
     const char* source = std::getenv("SORVEK_SOURCE");
     fs::path dir = fs::path(source ? source : ".") / "tools" / "mahjong_oracle";
     if (!testsupport::HaveProgram("node") || !fs::exists(dir / "node_modules" / "@kobalab" / "majiang-core"))
-        GTEST_SKIP() << "needs node and `npm install --prefix tools/mahjong_oracle`";
+        SORVEK_SKIP_MISSING() << "needs node and `npm install --prefix tools/mahjong_oracle`";
 
     Generator gen(20261218);
     std::vector<Generated> cases;

@@ -8,6 +8,7 @@
 
 #include "tests/support/run_program.h"
 #include "tests/support/test_support.h"
+#include "tests/support/missing_tool.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST(CursorFile, MonochromeCursorWithMaskAndHotSpot) {
 }
 
 TEST(CursorFile, IconWrittenByImageMagick) {
-    if (!testsupport::HaveProgram("convert")) GTEST_SKIP() << "ImageMagick convert missing";
+    if (!testsupport::HaveProgram("convert")) SORVEK_SKIP_MISSING() << "ImageMagick convert missing";
     testsupport::TempDir dir;
     auto r = testsupport::RunProgram({"convert", "-size", "5x3", "xc:red", "-fill", "blue", "-draw", "point 1,2",
                                       "-alpha", "on", "ico:" + (dir / "t.ico").string()},

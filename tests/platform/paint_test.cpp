@@ -13,6 +13,7 @@
 #include "tests/support/headless_fixture.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_support.h"
+#include "tests/support/missing_tool.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ void WritePpm(const std::filesystem::path& file, const Picture& p) {
 }
 
 TEST_F(PaintTest, IntegerEnlargementMatchesImageMagickSampling) {
-    if (!testsupport::HaveProgram("convert")) GTEST_SKIP() << "ImageMagick convert missing";
+    if (!testsupport::HaveProgram("convert")) SORVEK_SKIP_MISSING() << "ImageMagick convert missing";
     testsupport::TempDir dir;
     const Picture pic{7, 5};
     WritePpm(dir / "in.ppm", pic);

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/sdl_test.h"
 #include "tests/platform/sdl_support.h"
+#include "tests/support/missing_tool.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         engine::ResetMainWindowForTests();
-        if (!Init(BackendKind::Sdl)) GTEST_SKIP() << "SDL2 video does not start here";
+        if (!Init(BackendKind::Sdl)) SORVEK_SKIP_MISSING() << "SDL2 video does not start here";
     }
     void TearDown() override {
         engine::ResetMainWindowForTests();

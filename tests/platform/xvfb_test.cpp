@@ -17,6 +17,7 @@
 #include "tests/platform/sdl_support.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_support.h"
+#include "tests/support/missing_tool.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ std::string RunTool(const std::vector<std::string>& args, int* status) {
 
 TEST(XvfbOuter, InnerTestsPassOnARealXServer) {
     if (Inner()) GTEST_SKIP() << "this is the inner run";
-    if (!testsupport::HaveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run missing";
-    if (!testsupport::HaveProgram("import")) GTEST_SKIP() << "ImageMagick import missing";
+    if (!testsupport::HaveProgram("xvfb-run")) SORVEK_SKIP_MISSING() << "xvfb-run missing";
+    if (!testsupport::HaveProgram("import")) SORVEK_SKIP_MISSING() << "ImageMagick import missing";
     char self[4096];
     ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(len, 0);
@@ -52,6 +53,8 @@ TEST(XvfbOuter, InnerTestsPassOnARealXServer) {
                           &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("[  PASSED  ]"), std::string::npos) << out;
+    // An inner test that skipped proved nothing on the real server.
+    EXPECT_EQ(out.find("[  SKIPPED ]"), std::string::npos) << out;
 }
 
 class Xvfb : public ::testing::Test {
@@ -113,7 +116,7 @@ TEST_F(Xvfb, ScreenshotOfTheDisplayMatchesTheReadBack) {
 }
 
 TEST_F(Xvfb, KeysFromXTestArriveAsWindowsKeyMessages) {
-    if (!testsupport::HaveProgram("xdotool")) GTEST_SKIP() << "xdotool missing";
+    if (!testsupport::HaveProgram("xdotool")) SORVEK_SKIP_MISSING() << "xdotool missing";
     HWND hwnd = MakePatternWindow(10, 10, 120, 90, "xvfb keys");
     PumpFor(500);
     uint64_t id = sdltest::NativeWindowId(hwnd);

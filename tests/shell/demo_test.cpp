@@ -4,11 +4,12 @@
 
 #include "tests/support/run_program.h"
 #include "tests/support/test_support.h"
+#include "tests/support/missing_tool.h"
 
 namespace {
 
 TEST(Demo, RunsUnderXvfb) {
-    if (!testsupport::HaveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run missing";
+    if (!testsupport::HaveProgram("xvfb-run")) SORVEK_SKIP_MISSING() << "xvfb-run missing";
     testsupport::TempDir config, runtime;
     std::string build = testsupport::BuildFolder();
     // Its own range of display numbers, so it never races the platform's

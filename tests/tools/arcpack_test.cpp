@@ -12,6 +12,7 @@
 #include "engine/files/archive.h"
 #include "engine/files/ffopen.h"
 #include "tests/support/test_support.h"
+#include "tests/support/missing_tool.h"
 
 extern char** environ;
 
@@ -53,7 +54,7 @@ const std::vector<std::pair<std::string, std::string>> kMembers = {
 class PackerVersions : public ::testing::TestWithParam<int> {};
 
 TEST_P(PackerVersions, IndependentReaderAgrees) {
-    if (!testsupport::HaveProgram("python3")) GTEST_SKIP() << "python3 not installed";
+    if (!testsupport::HaveProgram("python3")) SORVEK_SKIP_MISSING() << "python3 not installed";
     std::vector<arcpack::TPackMember> members;
     std::vector<std::string> args = {"python3", (SourceDir() / "tests/tools/arcread.py").string()};
     for (const auto& [name, data] : kMembers) {
@@ -119,7 +120,7 @@ TEST(Packer, CommandLineWritesAnArchive) {
     testsupport::WriteFileText(dir / "src/a.png", "A");
     const char* tool = std::getenv("SORVEK_ARCPACK");
     std::filesystem::path program = tool ? tool : std::filesystem::current_path() / "../tools/arcpack";
-    if (!std::filesystem::exists(program)) GTEST_SKIP() << "arcpack program not found at " << program;
+    if (!std::filesystem::exists(program)) SORVEK_SKIP_MISSING() << "arcpack program not found at " << program;
     EXPECT_EQ(RunProgram({program.string(), "-1", (dir / "src").string(), (dir / "out.arc").string()}), 0);
     std::vector<uint8_t> bytes = testsupport::ReadFileBytes(dir / "out.arc");
     ASSERT_GE(bytes.size(), 16u);

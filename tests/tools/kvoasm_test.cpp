@@ -14,6 +14,7 @@
 #include "engine/vm/opcodes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_support.h"
+#include "tests/support/missing_tool.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ TEST(KvoAsm, ArbitraryBytesRoundTrip) {
 // An outside reader (Python struct + zlib) agrees on the header, the table
 // and the name keys.
 TEST(KvoAsm, IndependentReaderAgrees) {
-  if (!testsupport::HaveProgram("python3")) GTEST_SKIP() << "python3 missing";
+  if (!testsupport::HaveProgram("python3")) SORVEK_SKIP_MISSING() << "python3 missing";
   testsupport::TempDir dir;
   Bytes file = MustAssemble(
       ".entry main\n.lines 12\n"

@@ -17,6 +17,7 @@
 #include "tests/engine/vm/vm_fixture.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_support.h"
+#include "tests/support/missing_tool.h"
 
 namespace engine {
 namespace {
@@ -310,7 +311,7 @@ std::string Iconv(const std::string& from, const std::string& to, const std::str
 // Trail bytes 0x41-0x7A look like ASCII letters: ア 83 41, ヂ 83 61, ポ 83 7C,
 // ミ 83 7E; full-width letters stay as they are.
 TEST_F(LibraryTest, CaseCommandsFoldOnlyAsciiLetters) {
-  if (!testsupport::HaveProgram("iconv")) GTEST_SKIP() << "iconv missing";
+  if (!testsupport::HaveProgram("iconv")) SORVEK_SKIP_MISSING() << "iconv missing";
   struct CaseRow {
     uint32_t id;
     const char* text;

@@ -5,6 +5,7 @@
 #include "graphics/images/bmp.h"
 #include "graphics/images/bmp_decode.h"
 #include "tests/graphics/images/image_fixtures.h"
+#include "tests/support/missing_tool.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ TEST(Bmp, ThirtyTwoBitsGiveAnAlphaPageUnlessAllAlphaIsZero) {
 }
 
 TEST(Bmp, ImageMagickFilesMatchImageMagicksDecode) {
-    if (!imagetest::HaveMagick()) GTEST_SKIP() << "ImageMagick convert is not installed";
+    if (!imagetest::HaveMagick()) SORVEK_SKIP_MISSING() << "ImageMagick convert is not installed";
     PictureFolder folder;
     imagetest::PngRecipe source;
     source.width = 37;

@@ -4,6 +4,7 @@
 #include "graphics/images/jpeg.h"
 #include "graphics/images/jpeg_decode.h"
 #include "tests/graphics/images/image_fixtures.h"
+#include "tests/support/missing_tool.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ using imagetest::PictureFolder;
 class Jpeg : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!imagetest::HaveMagick()) GTEST_SKIP() << "ImageMagick convert is not installed";
+        if (!imagetest::HaveMagick()) SORVEK_SKIP_MISSING() << "ImageMagick convert is not installed";
         imagetest::PngRecipe source;
         source.width = 45;
         source.height = 19;

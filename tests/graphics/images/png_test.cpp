@@ -8,6 +8,7 @@
 #include "platform/sjis.h"
 #include "tests/graphics/images/image_fixtures.h"
 #include "tests/support/headless_fixture.h"
+#include "tests/support/missing_tool.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ imagetest::PngRecipe RecipeFor(int colorType, bool transparency, bool interlaced
 }
 
 TEST_F(Png, EveryColourTypeMatchesImageMagick) {
-    if (!imagetest::HaveMagick()) GTEST_SKIP() << "ImageMagick convert is not installed";
+    if (!imagetest::HaveMagick()) SORVEK_SKIP_MISSING() << "ImageMagick convert is not installed";
     PictureFolder folder;
     struct Row {
         const char* name;
@@ -187,9 +188,9 @@ std::vector<uint8_t> WithoutGamma(const std::vector<uint8_t>& png) {
 // Every 8-bit image of the corpus decodes to ImageMagick's pixels (alpha
 // included); every other depth is refused with no page.
 TEST_F(Png, PngSuiteCorpus) {
-    if (!imagetest::HaveMagick()) GTEST_SKIP() << "ImageMagick convert is not installed";
+    if (!imagetest::HaveMagick()) SORVEK_SKIP_MISSING() << "ImageMagick convert is not installed";
     std::filesystem::path suite = testsupport::SharedTestData() / "pngsuite";
-    if (!std::filesystem::exists(suite)) GTEST_SKIP() << "no PngSuite at " << suite;
+    if (!std::filesystem::exists(suite)) SORVEK_SKIP_MISSING() << "no PngSuite at " << suite;
     PictureFolder folder;
     int decoded = 0, refused = 0;
     for (const auto& item : std::filesystem::directory_iterator(suite)) {
