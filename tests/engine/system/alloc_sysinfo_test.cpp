@@ -1,5 +1,8 @@
 #include "engine/system/alloc.h"
 #include "engine/system/sysinfo.h"
+#include "platform/headless.h"
+#include "platform/message_box.h"
+#include "platform/platform.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +31,16 @@ TEST(AllocDeathTest, FailureShowsBoxAndEndsWithMinusOne) {
     for (const auto& row : rows) {
         EXPECT_EXIT(
             {
+                // The box itself, on the headless platform: its text, its
+                // caption, the error icon; any other box ends with 7.
+                platform::Init(platform::BackendKind::Headless);
+                platform::headless::ExpectBox({engine::kOutOfMemoryText, row.caption,
+                                               static_cast<int>(platform::MB_OK | platform::MB_ICONERROR), platform::IDOK});
+                platform::headless::SetUnexpectedBoxHandler([](const platform::headless::ShownBox& box) {
+                    std::fprintf(stderr, "unexpected box [%s]\n", box.caption.c_str());
+                    std::_Exit(7);
+                });
+                platform::headless::SetBoxLoopHook([] { std::fprintf(stderr, "a box is shown\n"); });
                 size_t size = 64;
                 if (row.overflow) size = std::numeric_limits<size_t>::max() - 8;
                 else engine::FailNextAllocations(1);
@@ -35,7 +48,7 @@ TEST(AllocDeathTest, FailureShowsBoxAndEndsWithMinusOne) {
                 else engine::AllocMem(size);
                 std::fprintf(stderr, "returned\n");
             },
-            testing::ExitedWithCode(255), std::string("^") + row.caption + ": \x83\x81\x83\x82\x83\x8A")
+            testing::ExitedWithCode(255), "a box is shown")
             << row.caption << (row.overflow ? " overflow" : "");
     }
 }
