@@ -50,13 +50,20 @@ TEST_F(ScriptVariables, IntsByScopeAndName) {
     EXPECT_EQ(kuitan, 1);
     WriteMjInt("@M_my_score@GLOBAL", 180);
     EXPECT_EQ(engine::FindGlobalVariable(engine::CalcCrc32("@M_my_score@GLOBAL"))->i, 180);
-    // The scope comes from the first character: a game-global name is not
-    // found among the persistent variables.
-    AddInt("#M_ba_kaze@GLOBAL", 3);
+    // The scope comes from the first character: the same name (the same
+    // key) in the other table is not found.
+    const char* kWind = "@M_ba_kaze@GLOBAL";
+    engine::PersistentVariables.entries[engine::AppendVariable(engine::PersistentVariables, engine::CalcCrc32(kWind), 0)].i = 3;
     int wind = -1;
-    ExpectMissingBox("@M_ba_kaze@GLOBAL");
-    ReadMjInt("@M_ba_kaze@GLOBAL", wind);
+    ExpectMissingBox(kWind);
+    ReadMjInt(kWind, wind);
     EXPECT_EQ(wind, -1);
+    const char* kTonnan = "#tonnan@CONFIG";
+    engine::GlobalVariables.entries[engine::AppendVariable(engine::GlobalVariables, engine::CalcCrc32(kTonnan), 1)].i = 1;
+    int tonnan = -1;
+    ExpectMissingBox(kTonnan);
+    ReadMjInt(kTonnan, tonnan);
+    EXPECT_EQ(tonnan, -1);
 }
 
 TEST_F(ScriptVariables, ArraysUseTheFirstTwoDimensions) {
