@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <memory>
 #include <vector>
 #include <unistd.h>
 
@@ -90,10 +91,14 @@ Fixtures& Files() {
     return fixtures;
 }
 
+// The anchor does the load's own work: a whole picture is allocated for
+// every decode (rows of a page's stride, bottom row first) and each row is
+// decoded into its place.
 void BareLibpng(benchmark::State& state) {
     const std::string path = (Files().folder / "bench.png").string();
-    std::vector<uint8_t> row(static_cast<size_t>(kWidth) * 3);
+    const size_t stride = (static_cast<size_t>(kWidth) * 3 + 3) & ~size_t{3};
     for (auto _ : state) {
+        std::unique_ptr<uint8_t[]> pixels(new uint8_t[stride * kHeight]);
         FILE* file = std::fopen(path.c_str(), "rb");
         png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct(png);
@@ -101,10 +106,12 @@ void BareLibpng(benchmark::State& state) {
         png_read_info(png, info);
         png_set_bgr(png);
         png_read_update_info(png, info);
-        for (int y = 0; y < kHeight; ++y) png_read_row(png, row.data(), nullptr);
+        for (int y = 0; y < kHeight; ++y) png_read_row(png, pixels.get() + stride * (kHeight - 1 - y), nullptr);
+        png_read_end(png, nullptr);
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(file);
-        benchmark::DoNotOptimize(row.data());
+        benchmark::DoNotOptimize(pixels.get());
+        benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BareLibpng)->Unit(benchmark::kMillisecond);
