@@ -591,6 +591,41 @@ bool PushMouseMove(HWND hwnd, int x, int y) {
     return SDL_PushEvent(&e) == 1;
 }
 
+bool PushWheel(HWND hwnd, int notches) {
+    sdl::SdlWindow* sw = sdl::Find(hwnd);
+    if (!sw) return false;
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = SDL_GetWindowID(sw->window);
+    e.wheel.y = notches;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    return SDL_PushEvent(&e) == 1;
+}
+
+bool PushDrop(HWND hwnd, const std::vector<std::string>& utf8_paths) {
+    sdl::SdlWindow* sw = sdl::Find(hwnd);
+    if (!sw) return false;
+    const Uint32 id = SDL_GetWindowID(sw->window);
+    SDL_Event e{};
+    e.type = SDL_DROPBEGIN;
+    e.drop.windowID = id;
+    if (SDL_PushEvent(&e) != 1) return false;
+    for (const std::string& path : utf8_paths) {
+        e = SDL_Event{};
+        e.type = SDL_DROPFILE;
+        e.drop.windowID = id;
+        e.drop.file = SDL_strdup(path.c_str());  // the receiver frees it
+        if (SDL_PushEvent(&e) != 1) {
+            SDL_free(e.drop.file);
+            return false;
+        }
+    }
+    e = SDL_Event{};
+    e.type = SDL_DROPCOMPLETE;
+    e.drop.windowID = id;
+    return SDL_PushEvent(&e) == 1;
+}
+
 bool PushCloseButton(HWND hwnd) {
     sdl::SdlWindow* sw = sdl::Find(hwnd);
     if (!sw) return false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/win32_types.h"
 
@@ -16,6 +17,11 @@ bool PushKey(UINT vk, bool down);
 // A mouse button (0 left, 1 right, 2 middle) or a move, in client coordinates.
 bool PushMouseButton(HWND hwnd, int button, bool down, int x, int y);
 bool PushMouseMove(HWND hwnd, int x, int y);
+// A wheel turn over the window (notches, positive away from the user).
+bool PushWheel(HWND hwnd, int notches);
+// Files dropped on the window (UTF-8 paths), as one begin, a file each and
+// the completion.
+bool PushDrop(HWND hwnd, const std::vector<std::string>& utf8_paths);
 // A click of the window's close button: the window's close event and the
 // SDL_QUIT that SDL sends after it for the last window.
 bool PushCloseButton(HWND hwnd);
