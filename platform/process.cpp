@@ -9,6 +9,10 @@
 
 #include "platform/message.h"
 
+#if defined(SORVEK_COVERAGE)
+extern "C" void __gcov_dump(void);
+#endif
+
 namespace platform {
 
 namespace {
@@ -39,9 +43,16 @@ void ExitProcess(int code) {
     }
     RunExitHandlers();
     std::fflush(nullptr);
+    FlushCoverage();
     // Static objects are not destroyed: worker threads may still be using
     // them, and every orderly step has run above.
     std::_Exit(code);
+}
+
+void FlushCoverage() {
+#if defined(SORVEK_COVERAGE)
+    __gcov_dump();
+#endif
 }
 
 void ResetExitHandlersForTests() {

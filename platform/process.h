@@ -15,6 +15,10 @@ void RunExitHandlers();
 // main thread (a quit message with the code) and the calling thread parks
 // until the process ends: exit steps never run on a worker.
 [[noreturn]] void ExitProcess(int code);
+// In a coverage build, writes the line counters now: the program's own
+// exits end the process without the C library's exit steps, which would
+// otherwise write them. Nothing in other builds.
+void FlushCoverage();
 
 // For tests: forgets the handlers and the "already ran" mark.
 void ResetExitHandlersForTests();

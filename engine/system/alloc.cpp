@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/message.h"
+#include "platform/process.h"
 #include "platform/message_box.h"
 
 namespace engine {
@@ -39,6 +40,7 @@ constexpr platform::UINT kBoxFlags = platform::MB_OK | platform::MB_ICONERROR;
     std::fflush(stderr);
     if (platform::IsMainThread()) {
         platform::MessageBox(nullptr, kOutOfMemoryText, caption, kBoxFlags);
+        platform::FlushCoverage();
         _exit(255);
     }
     // Workers never show UI: the main thread shows the box and ends the
@@ -46,6 +48,7 @@ constexpr platform::UINT kBoxFlags = platform::MB_OK | platform::MB_ICONERROR;
     // main thread that is not pumping does not keep the process alive.
     platform::RunOnMainThread([c = std::string(caption)] {
         platform::MessageBox(nullptr, kOutOfMemoryText, c, kBoxFlags);
+        platform::FlushCoverage();
         _exit(255);
     });
     std::this_thread::sleep_for(std::chrono::seconds(10));
