@@ -21,6 +21,7 @@
 #include "graphics/screen/frontbuffer_commands.h"
 #include "graphics/screen/screen_commands.h"
 #include "graphics/sprites/sprite_commands.h"
+#include "graphics/text/font_commands.h"
 #include "mahjong/commands.h"
 #include "platform/window.h"
 #include "tests/mahjong/variable_names.h"
@@ -40,6 +41,7 @@ void RegisterOnce() {
     graphics::RegisterPageCommands();
     graphics::RegisterFrontBufferCommands();
     graphics::RegisterSpriteCommands();
+    graphics::RegisterFontCommands();
     mahjong::RegisterMahjongWallCommands();
     mahjong::RegisterMahjongHandCommands();
     engine::RegisterMessageBoxCommands();

@@ -44,6 +44,7 @@
 #include "graphics/screen/frontbuffer_commands.h"
 #include "graphics/sprites/sprite.h"
 #include "graphics/sprites/sprite_commands.h"
+#include "graphics/text/font_commands.h"
 #include "mahjong/commands.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
@@ -334,6 +335,7 @@ void InstallBuiltServices() {
     graphics::RegisterFrontBufferCommands();
     graphics::RegisterSpriteCommands();
     ShellServices.make_sprites_permanent = graphics::MakeSpritesPermanent;
+    graphics::RegisterFontCommands();
     graphics::SetReapplyDisplayModeHook([] { ShellServices.reapply_display_mode(); });
     mahjong::RegisterMahjongWallCommands();
     mahjong::RegisterMahjongHandCommands();
