@@ -45,7 +45,7 @@ graphics::TPage* ExpectedFrame(graphics::TRect* changed) {
     graphics::GrpFillRect(page, graphics::TRect{0, 0, 640, 480}, 0x00603010);
     graphics::TTextStyle style = graphics::DefaultTextStyle();
     style.cursor_x = 40;
-    style.cursor_y = 368;
+    style.cursor_y = 4;
     style.colour = 0x00FFFFFF;
     style.shadow = 0x04000000;
     graphics::RenderText(&style, page, platform::Utf8ToCp932("ＳＯＲＶＥＫ　スクリプトエンジン：文字の表示 Text"),
