@@ -11,6 +11,7 @@ namespace {
 std::mutex g_lock;
 std::function<uint32_t()> g_now;
 std::function<void(uint32_t)> g_sleep;
+std::function<int64_t()> g_wall;
 
 uint32_t RealNow() {
     using namespace std::chrono;
@@ -43,6 +44,22 @@ void SetClockSource(std::function<uint32_t()> now, std::function<void(uint32_t)>
     std::lock_guard lock(g_lock);
     g_now = std::move(now);
     g_sleep = std::move(sleep);
+}
+
+int64_t GetWallClock() {
+    std::function<int64_t()> now;
+    {
+        std::lock_guard lock(g_lock);
+        now = g_wall;
+    }
+    if (now) return now();
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void SetWallClockSource(std::function<int64_t()> now) {
+    std::lock_guard lock(g_lock);
+    g_wall = std::move(now);
 }
 
 }  // namespace platform

@@ -21,4 +21,9 @@ constexpr int32_t TimeDiff(uint32_t a, uint32_t b) { return static_cast<int32_t>
 // Replaces the clock and the sleep; null functions put the real ones back.
 void SetClockSource(std::function<uint32_t()> now, std::function<void(uint32_t)> sleep);
 
+// The wall clock in seconds since 1970 (dates, times, log stamps); a test
+// can put a fixed time in (null: the real one again).
+int64_t GetWallClock();
+void SetWallClockSource(std::function<int64_t()> now);
+
 }  // namespace platform

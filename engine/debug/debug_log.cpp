@@ -10,6 +10,7 @@
 #include "engine/system/mainwindow.h"
 #include "engine/vm/object.h"
 #include "engine/vm/thread.h"
+#include "platform/clock.h"
 #include "platform/sjis.h"
 
 namespace engine {
@@ -69,7 +70,7 @@ void WriteDebugLog(std::string_view text) {
     if (IsRelease()) return;
     const std::string path = DebugLogDiskPath();
     if (path.empty()) return;
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = static_cast<std::time_t>(platform::GetWallClock());
     std::tm t{};
     localtime_r(&now, &t);
     char yy[12], mo[12], dd[12], hh[12], mi[12];

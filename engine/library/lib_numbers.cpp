@@ -123,6 +123,10 @@ void RegisterGeneralLibrary() {
   RegisterNumberCommands();
   RegisterArrayCommands();
   RegisterStringCommands();
+  RegisterTextFileCommands();
+  RegisterVariableCommands();
+  RegisterRegistryCommands();
+  RegisterSystemCommands();
 }
 
 }  // namespace engine
