@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,16 +24,17 @@ uint32_t AcquireHandle(THandleCounter& counter);
 // counter has to wrap around all 32 bits first).
 void ReleaseHandle(THandleCounter& counter, uint32_t id);
 
-// The id -> object table of one kind (O(1) lookups on every command). With
-// SharedCounter its ids come from that family's counter, else from its own.
-template <class T, THandleCounter& (*SharedCounter)() = nullptr>
+// The id -> object table of one kind (O(1) lookups on every command). With a
+// Family (a type with a static Counter() returning its THandleCounter&) its
+// ids come from that family's counter, else from the table's own.
+template <class T, class Family = void>
 struct HandleTable {
     std::unordered_map<uint32_t, T*> items;
     THandleCounter own;
 
     THandleCounter& Counter() {
-        if constexpr (SharedCounter != nullptr) return SharedCounter();
-        else return own;
+        if constexpr (std::is_void_v<Family>) return own;
+        else return Family::Counter();
     }
     uint32_t Add(T* item) {
         uint32_t id = AcquireHandle(Counter());

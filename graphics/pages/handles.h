@@ -10,9 +10,13 @@ namespace graphics {
 
 engine::THandleCounter& GraphicsHandles();
 
+struct TGraphicsHandles {
+    static engine::THandleCounter& Counter() { return GraphicsHandles(); }
+};
+
 // Every graphics kind's table draws from GraphicsHandles.
 template <class T>
-using HandleTable = engine::HandleTable<T, GraphicsHandles>;
+using HandleTable = engine::HandleTable<T, TGraphicsHandles>;
 
 inline uint32_t AcquireGraphicsHandle() { return engine::AcquireHandle(GraphicsHandles()); }
 inline void ReleaseGraphicsHandle(uint32_t id) { engine::ReleaseHandle(GraphicsHandles(), id); }

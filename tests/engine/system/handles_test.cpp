@@ -13,10 +13,12 @@ struct Thing {
     int n;
 };
 
-engine::THandleCounter& Family() {
-    static engine::THandleCounter counter;
-    return counter;
-}
+struct Family {
+    static engine::THandleCounter& Counter() {
+        static engine::THandleCounter counter;
+        return counter;
+    }
+};
 
 TEST(Handles, TablesOfOneFamilyNeverShareAnId) {
     engine::HandleTable<Thing, Family> a;
