@@ -38,7 +38,7 @@ template <size_t N>
 Field Arr(const char* name, std::array<int, N>& a, Direction d = kBoth) { return {name, a.data(), N, d}; }
 Field Int(const char* name, int& v, Direction d = kBoth) { return {name, &v, 0, d}; }
 
-std::vector<Field> Fields(TMahjongState& s) {
+std::vector<Field> MakeFields(TMahjongState& s) {
     return {
         Int("@M_my_score@GLOBAL", s.my_score),
         Arr("@M_my_pre_te#@GLOBAL", s.my_pre_te),
@@ -123,6 +123,17 @@ std::vector<Field> Fields(TMahjongState& s) {
         Int("@M_yaku_is_reach@GLOBAL", s.yaku_is_reach, kStoreOnly),
         Int("@M_yaku_my_kaze@GLOBAL", s.yaku_my_kaze, kStoreOnly),
     };
+}
+
+// The list is built once per state record (it only points into it).
+const std::vector<Field>& Fields(TMahjongState& s) {
+    static TMahjongState* built_for = nullptr;
+    static std::vector<Field> fields;
+    if (built_for != &s) {
+        fields = MakeFields(s);
+        built_for = &s;
+    }
+    return fields;
 }
 
 }  // namespace

@@ -9,5 +9,9 @@ void RegisterMahjongWallCommands();
 // mj_check_my_win, mj_kan, mj_pon, mj_chi, mj_is_furiten, mj_count_waits,
 // mj_get_yaku, mj_settle_exhausted.
 void RegisterMahjongHandCommands();
+// mj_my_draw and the computers' commands: mj_com_draw, mj_com_discard_slot,
+// mj_com_discard, mj_com_complete_hand, mj_com_show_hand, mj_check_com_win,
+// mj_com_try_pon, mj_com_try_chi.
+void RegisterMahjongComCommands();
 
 }  // namespace mahjong

@@ -1,6 +1,9 @@
 // The bridge's access to the engine's variable tables: a name's key is the
 // CRC-32 of the full name; "@" names are game-global, the others persistent.
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/files/crc.h"
 #include "engine/vm/variables.h"
@@ -10,10 +13,42 @@ namespace mahjong {
 
 namespace {
 
+// Every mahjong command reaches the same eighty names in the same order, in
+// tables that may hold thousands of script variables: each name keeps its
+// key and an index hint (the slot operand the interpreter uses for the
+// same purpose), and the names are looked for from where the last one was
+// found. A hint is checked against the entry's key before it is used.
+struct TNameCache {
+    const char* name;
+    std::string text;
+    engine::TScriptValue descriptor;
+    uint8_t slot[2];
+};
+std::vector<TNameCache> Names;
+size_t NextName = 0;
+
+// The same text at the same address (a caller's buffer may be reused for
+// another name).
+bool Same(const TNameCache& c, const char* name) { return c.name == name && std::strcmp(c.text.c_str(), name) == 0; }
+
+TNameCache& CachedName(const char* name) {
+    if (NextName < Names.size() && Same(Names[NextName], name)) return Names[NextName++];
+    for (size_t i = 0; i < Names.size(); ++i) {
+        if (Same(Names[i], name)) {
+            NextName = i + 1;
+            return Names[i];
+        }
+    }
+    TNameCache entry{name, name, engine::MakeInt(0, engine::CalcCrc32(name)), {0xff, 0xff}};
+    entry.descriptor.scope = name[0] == '@' ? engine::kScopeGlobal : engine::kScopePersistent;
+    Names.push_back(entry);
+    NextName = Names.size();
+    return Names.back();
+}
+
 engine::TScriptValue* Lookup(const char* name) {
-    engine::TScriptValue descriptor = engine::MakeInt(0, engine::CalcCrc32(name));
-    descriptor.scope = name[0] == '@' ? engine::kScopeGlobal : engine::kScopePersistent;
-    return engine::FindVariable(descriptor, nullptr);
+    TNameCache& c = CachedName(name);
+    return engine::FindVariable(c.descriptor, c.slot);
 }
 
 // The int elements an array variable offers: dim1 x dim2 (the third

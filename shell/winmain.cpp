@@ -339,6 +339,7 @@ void InstallBuiltServices() {
     graphics::SetReapplyDisplayModeHook([] { ShellServices.reapply_display_mode(); });
     mahjong::RegisterMahjongWallCommands();
     mahjong::RegisterMahjongHandCommands();
+    mahjong::RegisterMahjongComCommands();
     RegisterMessageBoxCommands();
     ShellServices.set_hook_lock = SetHookLock;
     ShellServices.pin_all_hooks = PinAllHooks;

@@ -1,6 +1,6 @@
 // The demo game's mahjong part, headless: its script declares the game's
-// variables, deals the own hand and draws one bar per tile, the height
-// following the tile's kind. Drawing is captured, not shown.
+// variables, deals the own hand, makes a lucky draw and draws one bar per
+// tile, the height following the tile's kind. Drawing is captured, not shown.
 #include <filesystem>
 
 #include "engine/files/crc.h"
@@ -9,6 +9,7 @@
 #include "mahjong/bridge.h"
 #include "mahjong/commands.h"
 #include "mahjong/tiles.h"
+#include "mahjong/wall.h"
 #include "platform/headless.h"
 #include "tests/engine/vm/interp_fixture.h"
 #include "tests/support/headless_fixture.h"
@@ -32,6 +33,7 @@ TEST_F(MahjongDemo, DealsAndDrawsABarPerTile) {
     engine::RegisterArrayCommands();
     mahjong::RegisterMahjongWallCommands();
     mahjong::RegisterMahjongHandCommands();
+    mahjong::RegisterMahjongComCommands();
     engine::RegisterBuiltin(kGetFrontBuffer, "get_frontbuffer", engine::TBuiltinKind::kOrdinary, AnswerOne);
     engine::RegisterBuiltin(kBoxFill, "grp_boxfill", engine::TBuiltinKind::kOrdinary, vmtest::CaptureAllHandler);
     ASSERT_NE(engine::OpenScriptObject("start.kvo"), nullptr);
@@ -44,14 +46,15 @@ TEST_F(MahjongDemo, DealsAndDrawsABarPerTile) {
     const int* tiles = engine::ArrayInts(hand->arr);
     // Six arguments a bar, first to last: page, x, y, width, height, colour.
     const auto& cells = vmtest::CapturedCells();
-    ASSERT_EQ(cells.size(), 13u * 6);
-    for (int s = 0; s < 13; ++s) {
+    ASSERT_EQ(cells.size(), 14u * 6);
+    for (int s = 0; s < 14; ++s) {
         ASSERT_TRUE(mahjong::IsTileCode(tiles[s]));
         int kind = tiles[s] / 10;
         EXPECT_EQ(cells[6 * s + 1].i, 80 + 36 * s);
         EXPECT_EQ(cells[6 * s + 2].i, 460 - 2 * kind);
         EXPECT_EQ(cells[6 * s + 4].i, 2 * kind + 10);
     }
+    EXPECT_EQ(mahjong::GetMahjongWall().position, 14);  // the four other candidates went back
     platform::Shutdown();
 }
 
