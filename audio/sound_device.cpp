@@ -189,6 +189,11 @@ bool GetBufferPlayCursor(uint32_t buffer, uint32_t* playCursor) {
     return Find(buffer) && platform::GetSoundBufferPosition(buffer, playCursor);
 }
 
+bool IsLiveSoundBuffer(uint32_t buffer) {
+    std::lock_guard lock(SoundBufferLock());
+    return Find(buffer) != nullptr;
+}
+
 int32_t VolumeToMillibels(int32_t volume, int32_t full) {
     if (full <= 0) return 0;
     if (volume <= 0) return platform::kSoundVolumeMin;

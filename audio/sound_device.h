@@ -61,6 +61,8 @@ void SetBufferFrequency(uint32_t buffer, uint32_t hz);
 bool LockBuffer(uint32_t buffer, uint32_t offset, uint32_t bytes, platform::SoundLock* out);
 bool UnlockBuffer(uint32_t buffer, const platform::SoundLock& lock);
 bool GetBufferPlayCursor(uint32_t buffer, uint32_t* playCursor);
+// False once the buffer was released (by ShutdownSound or its owner).
+bool IsLiveSoundBuffer(uint32_t buffer);
 
 // Per mille (of `full`) to millibels: 2000 x log10(v / full) truncated toward
 // zero, within -10000..0; full <= 0 gives 0, v <= 0 -10000.

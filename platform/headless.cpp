@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -63,20 +65,84 @@ uint32_t FakeNow() {
     return g_time;
 }
 
+// The threads sleeping on the fake clock. The clock's move that wakes one
+// counts it in g_awake until that thread sleeps again (or leaves the clock),
+// so the clock thread can wait for it; a reset of the clock forgets them.
+struct Sleeper {
+    uint32_t deadline = 0;
+    bool due = false;
+};
+std::vector<Sleeper*> g_sleeping;
+int g_awake = 0;
+uint32_t g_awakeGeneration = 0;
+thread_local bool t_owesSleep = false;
+thread_local uint32_t t_owedGeneration = 0;
+
+// Moves the clock (lock held) and wakes whoever is due.
+void MoveClockLocked(uint32_t to) {
+    g_time = to;
+    for (Sleeper* s : g_sleeping)
+        if (!s->due && TimeDiff(s->deadline, g_time) >= 0) {
+            s->due = true;
+            ++g_awake;
+        }
+    g_timeMoved.notify_all();
+}
+
+void PayOwedSleepLocked() {
+    if (!t_owesSleep) return;
+    t_owesSleep = false;
+    if (t_owedGeneration == g_awakeGeneration && g_awake > 0) --g_awake;
+    g_timeMoved.notify_all();
+}
+
+// The earliest wake time in (now, target], if any.
+std::optional<uint32_t> NextWakeBefore(uint32_t target) {
+    std::optional<uint32_t> best;
+    for (const Sleeper* s : g_sleeping) {
+        if (s->due || TimeDiff(g_time, s->deadline) <= 0 || TimeDiff(s->deadline, target) < 0) continue;
+        if (!best || TimeDiff(s->deadline, *best) > 0) best = s->deadline;
+    }
+    return best;
+}
+
 void FakeSleep(uint32_t ms) {
     std::unique_lock lock(g_timeLock);
     if (std::this_thread::get_id() == g_clockThread) {
-        g_time += ms;
-        g_timeMoved.notify_all();
-        lock.unlock();
-        sound::AdvanceTestOutput(ms);
+        // The clock stops at each sleeper's wake time until that thread
+        // sleeps again, so a worker keeps pace with the time it sleeps on
+        // (a bounded wait, should it block on something instead).
+        const uint32_t target = g_time + ms;
+        for (;;) {
+            std::optional<uint32_t> wake = NextWakeBefore(target);
+            const uint32_t to = wake ? *wake : target;
+            const uint32_t moved = static_cast<uint32_t>(TimeDiff(g_time, to));
+            MoveClockLocked(to);
+            lock.unlock();
+            sound::AdvanceTestOutput(moved);
+            lock.lock();
+            if (!wake) break;
+            g_timeMoved.wait_for(lock, std::chrono::seconds(2), [] { return g_awake == 0; });
+        }
         return;
     }
-    const uint32_t deadline = g_time + ms;
+    PayOwedSleepLocked();
+    Sleeper me;
+    me.deadline = g_time + ms;
     const uint32_t resets = g_clockResets;
     ++g_sleepers;
-    g_timeMoved.wait(lock, [&] { return TimeDiff(deadline, g_time) >= 0 || g_clockResets != resets; });
+    g_sleeping.push_back(&me);
+    if (ms == 0) {
+        me.due = true;
+        ++g_awake;
+    }
+    g_timeMoved.wait(lock, [&] { return me.due || g_clockResets != resets; });
+    g_sleeping.erase(std::find(g_sleeping.begin(), g_sleeping.end(), &me));
     --g_sleepers;
+    if (me.due && g_clockResets == resets) {
+        t_owesSleep = true;
+        t_owedGeneration = g_awakeGeneration;
+    }
 }
 
 void Present(Window* w, const RECT&) {
@@ -208,6 +274,8 @@ void SetTime(uint32_t ms) {
         moved = TimeDiff(g_time, ms);
         g_time = ms;
         ++g_clockResets;
+        g_awake = 0;
+        ++g_awakeGeneration;
         g_timeMoved.notify_all();
     }
     // Setting the clock back plays nothing.
@@ -216,12 +284,15 @@ void SetTime(uint32_t ms) {
 void AdvanceTime(uint32_t ms) {
     {
         std::lock_guard lock(g_timeLock);
-        g_time += ms;
-        g_timeMoved.notify_all();
+        MoveClockLocked(g_time + ms);
     }
     sound::AdvanceTestOutput(ms);
 }
 uint32_t Now() { return FakeNow(); }
+void LeaveClock() {
+    std::lock_guard lock(g_timeLock);
+    PayOwedSleepLocked();
+}
 int SleepingThreads() {
     std::lock_guard lock(g_timeLock);
     return g_sleepers;

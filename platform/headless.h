@@ -24,7 +24,8 @@ void Reset();
 // every test that runs for a while crosses the wrap. Sleep on the thread
 // that started the backend advances it; Sleep on any other thread waits
 // until that thread's clock reaches the sleeper's deadline (or SetTime
-// resets it). AdvanceTime moves it from any thread.
+// resets it). The clock thread's Sleep stops at each sleeper's wake time
+// until that thread sleeps again. AdvanceTime moves it from any thread.
 constexpr uint32_t kClockStart = 0xFFFF8AD0u;
 void SetTime(uint32_t ms);
 void AdvanceTime(uint32_t ms);
@@ -32,6 +33,9 @@ uint32_t Now();
 // Threads other than the clock's own waiting in Sleep now, so a test can let
 // a worker reach its sleep before it moves the time.
 int SleepingThreads();
+// A thread that slept on the clock and will not sleep again (it ends) says
+// so, or the clock's next move waits for it. Any thread; a no-op elsewhere.
+void LeaveClock();
 
 // Keys, as Windows sends them: Alt held, Alt itself and F10 give
 // WM_SYSKEYDOWN / WM_SYSKEYUP (not while Ctrl is held); a second down
