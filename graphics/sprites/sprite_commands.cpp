@@ -193,6 +193,8 @@ void RegisterSpriteCommands() {
     RegisterSpriteCreateCommands();
     RegisterSpriteListCommands();
     RegisterSpritePasteCommand();
+    RegisterSpriteMoveCommands();
+    RegisterSpriteTableCommands();
 }
 
 }  // namespace graphics

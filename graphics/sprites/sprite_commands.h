@@ -1,14 +1,16 @@
-// The sprite commands that are not timed, and their families.
+// The sprite commands and their families.
 #pragma once
 
 namespace graphics {
 
-// Every sprite command (creation, stacking, paste, release, queries); once
-// at start-up.
+// Every sprite command (creation, stacking, paste, release, queries, moves,
+// tables, waits); once at start-up.
 void RegisterSpriteCommands();
 
 void RegisterSpriteCreateCommands();
 void RegisterSpriteListCommands();
 void RegisterSpritePasteCommand();
+void RegisterSpriteMoveCommands();
+void RegisterSpriteTableCommands();
 
 }  // namespace graphics
