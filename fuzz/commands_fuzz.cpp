@@ -1,6 +1,6 @@
 // Fuzzed script code calling the built command families beyond the script
 // machine's own: pages and pictures, sprites, the screen and the front buffer,
-// the mahjong wall, hand and computer commands and the message boxes, with frames
+// the mahjong wall, hand, computer and stacked-hand commands and the message boxes, with frames
 // composed and presented to
 // a headless main window, and the mahjong game's script variables declared as
 // a game declares them. Every page, grid and cached picture is freed after
@@ -45,6 +45,7 @@ void RegisterOnce() {
     mahjong::RegisterMahjongWallCommands();
     mahjong::RegisterMahjongHandCommands();
     mahjong::RegisterMahjongComCommands();
+    mahjong::RegisterMahjongDealCommands();
     engine::RegisterMessageBoxCommands();
     engine::RunHooks.allow_frame = graphics::AllowFrame;
     engine::RunHooks.compose_frame = graphics::ComposeFrame;

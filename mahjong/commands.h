@@ -13,5 +13,7 @@ void RegisterMahjongHandCommands();
 // mj_com_discard, mj_com_complete_hand, mj_com_show_hand, mj_check_com_win,
 // mj_com_try_pon, mj_com_try_chi.
 void RegisterMahjongComCommands();
+// mj_build_com_hands.
+void RegisterMahjongDealCommands();
 
 }  // namespace mahjong

@@ -340,6 +340,7 @@ void InstallBuiltServices() {
     mahjong::RegisterMahjongWallCommands();
     mahjong::RegisterMahjongHandCommands();
     mahjong::RegisterMahjongComCommands();
+    mahjong::RegisterMahjongDealCommands();
     RegisterMessageBoxCommands();
     ShellServices.set_hook_lock = SetHookLock;
     ShellServices.pin_all_hooks = PinAllHooks;

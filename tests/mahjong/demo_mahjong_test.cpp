@@ -1,6 +1,7 @@
 // The demo game's mahjong part, headless: its script declares the game's
-// variables, deals the own hand, makes a lucky draw and draws one bar per
-// tile, the height following the tile's kind. Drawing is captured, not shown.
+// variables, builds the computers' targets, deals the own hand, makes a
+// lucky draw and draws one bar per tile, then one per kind of computer 0's
+// target, the height following the kind. Drawing is captured, not shown.
 #include <filesystem>
 
 #include "engine/files/crc.h"
@@ -34,6 +35,7 @@ TEST_F(MahjongDemo, DealsAndDrawsABarPerTile) {
     mahjong::RegisterMahjongWallCommands();
     mahjong::RegisterMahjongHandCommands();
     mahjong::RegisterMahjongComCommands();
+    mahjong::RegisterMahjongDealCommands();
     engine::RegisterBuiltin(kGetFrontBuffer, "get_frontbuffer", engine::TBuiltinKind::kOrdinary, AnswerOne);
     engine::RegisterBuiltin(kBoxFill, "grp_boxfill", engine::TBuiltinKind::kOrdinary, vmtest::CaptureAllHandler);
     ASSERT_NE(engine::OpenScriptObject("start.kvo"), nullptr);
@@ -46,13 +48,20 @@ TEST_F(MahjongDemo, DealsAndDrawsABarPerTile) {
     const int* tiles = engine::ArrayInts(hand->arr);
     // Six arguments a bar, first to last: page, x, y, width, height, colour.
     const auto& cells = vmtest::CapturedCells();
-    ASSERT_EQ(cells.size(), 14u * 6);
+    ASSERT_EQ(cells.size(), 28u * 6);
     for (int s = 0; s < 14; ++s) {
         ASSERT_TRUE(mahjong::IsTileCode(tiles[s]));
         int kind = tiles[s] / 10;
         EXPECT_EQ(cells[6 * s + 1].i, 80 + 36 * s);
         EXPECT_EQ(cells[6 * s + 2].i, 460 - 2 * kind);
         EXPECT_EQ(cells[6 * s + 4].i, 2 * kind + 10);
+    }
+    // Then computer 0's target, kind by kind.
+    auto* target = engine::FindGlobalVariable(engine::CalcCrc32("@M_com_end#@GLOBAL"));
+    const int* kinds = engine::ArrayInts(target->arr);
+    for (int s = 0; s < 14; ++s) {
+        ASSERT_TRUE(mahjong::IsValidKind(kinds[s]));
+        EXPECT_EQ(cells[6 * (14 + s) + 2].i, 350 - 2 * kinds[s]);
     }
     EXPECT_EQ(mahjong::GetMahjongWall().position, 14);  // the four other candidates went back
     platform::Shutdown();
