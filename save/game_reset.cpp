@@ -9,6 +9,8 @@
 #include "engine/vm/variables.h"
 #include "graphics/screen/present.h"
 #include "graphics/sprites/sprite.h"
+#include "save/readmark_file.h"
+#include "save/system_file.h"
 
 namespace save {
 
@@ -47,7 +49,7 @@ void Nothing() {}
 // What this file builds of each step, beside the step's hooks.
 void (*const kBuiltPart[kResetStepCount])() = {
     Nothing,                    // kResetSystemRequests
-    Nothing,                    // kResetReadMarks
+    LoadReadMarkFile,           // kResetReadMarks: reads at the first call only
     Nothing,                    // kResetInput
     graphics::ResetScreenShake, // kResetScreenShake
     engine::ResetRunModes,      // kResetRunModes
@@ -56,7 +58,7 @@ void (*const kBuiltPart[kResetStepCount])() = {
     engine::PurgeHooks,         // kResetHooks: the start-up script's were pinned
     Nothing,                    // kResetTextLayer
     engine::ResetVmClock,       // kResetClock
-    Nothing,                    // kResetSystemFile
+    ReadSystemFile,             // kResetSystemFile: reads at the first call only
     ResetGlobals,               // kResetGlobals
     Nothing,                    // kResetSnapshot
     NewMainThread,              // kResetThreads

@@ -29,8 +29,9 @@ void AddResetHook(TResetStep step, void (*hook)());
 // Drops every added hook (tests).
 void ClearResetHooks();
 
-// Runs every step: screen shake, run modes, pages that are not kept, hooks
-// of the last run and the clock reset; game-global variables emptied (the
+// Runs every step: the read-mark file and the system file (read at the
+// first call in a run only), screen shake, run modes, pages that are not
+// kept, hooks of the last run and the clock reset; game-global variables emptied (the
 // table is created on first use); every script thread destroyed and a new
 // main thread (id 0) made current with its top frame.
 void ResetGameState();

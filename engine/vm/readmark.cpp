@@ -41,6 +41,14 @@ TReadMark* NewReadMark(std::string_view name, uint32_t line_count) {
   return m;
 }
 
+TReadMark* AdoptReadMark(std::string_view name, uint32_t line_count, std::vector<uint8_t> bitmap) {
+  TReadMark* m = NewReadMark(name, line_count);
+  if (bitmap.size() < m->bitmap.size()) bitmap.resize(m->bitmap.size(), 0);
+  m->bitmap = std::move(bitmap);
+  m->data_size = static_cast<uint32_t>(m->bitmap.size());
+  return m;
+}
+
 void DropReadMark(TReadMark* mark) {
   if (!mark) return;
   if (mark->previous)

@@ -31,6 +31,10 @@ TReadMark* FindReadMark(std::string_view name);
 // A new record with a zeroed bitmap at the head of the list. A name longer
 // than 127 bytes is cut at a character boundary.
 TReadMark* NewReadMark(std::string_view name, uint32_t line_count);
+// A record read from the read-mark file, at the head of the list and owned
+// with the rest; its bitmap is zero-extended to ReadMarkDataSize(line_count)
+// when shorter, and data_size follows the bitmap's length.
+TReadMark* AdoptReadMark(std::string_view name, uint32_t line_count, std::vector<uint8_t> bitmap);
 // Unlinks the record. It stays allocated until FreeAllReadMarks, because a
 // running frame may still hold it (frames cache their object's read mark).
 void DropReadMark(TReadMark* mark);

@@ -21,6 +21,12 @@
 #include "engine/files/crc.h"
 #include "engine/vm/command_index.h"
 #include "engine/vm/objectfile.h"
+#include "engine/vm/readmark.h"
+#include "engine/vm/value.h"
+#include "engine/vm/variables.h"
+#include "save/readmark_file.h"
+#include "save/save_file.h"
+#include "save/system_file.h"
 #include "fuzz/support/bmp_file.h"
 #include "tools/arcpack/arcpack.h"
 #include "tools/kvoasm/kvoasm.h"
@@ -70,8 +76,78 @@ Bytes Sine16(int samples) {
 // An uncompressed bottom-up BMP (8-bit with a grey palette, 24 or 32 bits).
 using fuzzsupport::MakeBmp;
 
+// Values of every kind, with a string and an int array shared, a string
+// array with a null element and one shared with a plain string.
+void FillSaveValues(engine::TVariableTable& table, uint16_t scope, bool keys) {
+    engine::InitVariableTable(table, 64);
+    auto add = [&](engine::TScriptValue v) {
+        v.key = keys ? static_cast<uint32_t>(100 + table.count) : 0;
+        v.scope = scope;
+        table.entries[table.count++] = v;
+    };
+    add(engine::MakeInt(-5));
+    add(engine::MakeFloat(2.5f));
+    engine::TScriptValue s = engine::MakeString("shared");
+    add(s);
+    engine::AddRef(s.str);
+    add(s);
+    engine::TScriptValue a = engine::MakeInt(0);
+    a.type = engine::kTypeIntArray;
+    a.arr = engine::NewArray(engine::kTypeIntArray, 1, 2, 3);
+    for (int i = 0; i < 6; ++i) engine::ArrayInts(a.arr)[i] = i * 11;
+    add(a);
+    engine::AddRef(a.arr);
+    add(a);
+    engine::TScriptValue sa = engine::MakeInt(0);
+    sa.type = engine::kTypeStringArray;
+    sa.arr = engine::NewArray(engine::kTypeStringArray, 1, 1, 3);
+    engine::ReleaseString(engine::ArrayStrings(sa.arr)[0]);
+    engine::ArrayStrings(sa.arr)[0] = nullptr;
+    engine::ReleaseString(engine::ArrayStrings(sa.arr)[1]);
+    engine::AddRef(s.str);
+    engine::ArrayStrings(sa.arr)[1] = s.str;
+    add(sa);
+}
+
+void SaveSeeds(std::map<std::string, std::vector<std::pair<std::string, Bytes>>>& seeds) {
+    FillSaveValues(engine::PersistentVariables, engine::kScopePersistent, true);
+    save::SystemFileHeader.NameRegistry[7] = 0x1234;
+    seeds["system_file_fuzz"].push_back({"values.kvm", *save::EncodeSystemFile()});
+    engine::FreeVariableTable(engine::PersistentVariables);
+    seeds["system_file_fuzz"].push_back({"names-only.kvm", *save::EncodeSystemFile()});
+
+    FillSaveValues(save::SnapshotTables[save::kSnapshotGlobals], engine::kScopeGlobal, true);
+    FillSaveValues(save::SnapshotTables[save::kSnapshotThread], engine::kScopeThread, true);
+    FillSaveValues(save::SnapshotTables[save::kSnapshotStack], engine::kScopeLocal, false);
+    save::SaveHeader = {};
+    std::snprintf(save::SaveHeader.title, sizeof save::SaveHeader.title, "seed");
+    save::SaveHeader.depth = 1;
+    for (int i = 0; i < 2; ++i) {
+        std::snprintf(save::SavedFrames[i].object, sizeof save::SavedFrames[i].object, "START.KVO");
+        save::SavedFrames[i].ip = 16 * i;
+        save::SavedFrames[i].base = 1;
+        save::SavedFrames[i].sp = 3;
+    }
+    seeds["save_file_fuzz"].push_back({"no-thumbnail.sav", *save::EncodeSaveFile()});
+    save::SaveHeader.thumbnail_width = 4;
+    save::SaveHeader.thumbnail_height = 2;
+    save::ThumbnailPixels.assign(4 * 2 * 3, 0x7f);
+    seeds["save_file_fuzz"].push_back({"thumbnail.sav", *save::EncodeSaveFile()});
+    for (auto& table : save::SnapshotTables) engine::FreeVariableTable(table);
+    save::ThumbnailPixels.clear();
+
+    engine::SetReadMark(*engine::NewReadMark("START.KVO", 40), 3);
+    engine::SetReadMark(*engine::NewReadMark("OTHER.KVO", 9), 8);
+    Bytes marks = save::EncodeReadMarkFile();
+    seeds["readmark_file_fuzz"].push_back({"two.kvm", marks});
+    marks.resize(marks.size() - 3);
+    seeds["readmark_file_fuzz"].push_back({"cut.kvm", marks});
+    engine::FreeAllReadMarks();
+}
+
 std::map<std::string, std::vector<std::pair<std::string, Bytes>>> KnownSeeds() {
     std::map<std::string, std::vector<std::pair<std::string, Bytes>>> seeds;
+    SaveSeeds(seeds);
 
     std::vector<arcpack::TPackMember> members = {
         {"a.png", B("picture")}, {"start.kvo", B("object")}, {"x.ogg", B("ogg")}, {"t.txt", B("a\r\nb\r\r\nc\x1A" "d")}};
