@@ -92,8 +92,9 @@ bool Place(const TSpriteView& s, Placement* p) {
     if (s.transform && s.work) {
         *p = {s.work, TRect{0, 0, s.work_rect.w, s.work_rect.h}, s.work_rect.x, s.work_rect.y, s.alpha};
     } else if (s.transform) {
-        *p = {s.source, TRect{0, 0, s.source_rect.w, s.source_rect.h}, s.x - s.source_rect.w / 2,
-              s.y - s.source_rect.h / 2, s.alpha};
+        // Not built yet, or nothing to build: the transformed picture
+        // exists only in its work page.
+        return false;
     } else if (s.smooth && s.smooth_work) {
         *p = {s.smooth_work, TRect{0, 0, s.source_rect.w, s.source_rect.h}, s.x, s.y, s.alpha};
     } else {

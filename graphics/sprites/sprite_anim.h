@@ -70,6 +70,9 @@ void StepSpriteRotation(TSprite* s);
 void StepSpriteScaleX(TSprite* s);
 void StepSpriteScaleY(TSprite* s);
 void RebuildSpriteWork(TSprite* s);
+// The smooth animation's page of the source rectangle's size (zeroed), in
+// place of the old one.
+void MakeSmoothPage(TSprite* s);
 
 // The sprite of argument 1, or null after "<prefix>スプライトが存在しません".
 TSprite* AnimSpriteArg(int32_t argc, const char* prefix);

@@ -8,6 +8,7 @@
 #include "graphics/screen/dirty.h"
 #include "graphics/screen/present.h"
 #include "graphics/sprites/sprite.h"
+#include "graphics/sprites/sprite_anim.h"
 #include "graphics/sprites/sprite_texts.h"
 
 namespace graphics {
@@ -32,7 +33,10 @@ int SpriteClip(int32_t argc, int) {
     // The old rectangle's place is redrawn too, so a smaller one leaves
     // nothing of the old picture behind.
     if (!s->transform.on) MarkDirtyRect(s->source, s->src);
+    const bool resized = r.w != s->src.w || r.h != s->src.h;
     s->src = r;
+    // The cross-fade's page follows the rectangle's size.
+    if (s->smooth.on && resized) MakeSmoothPage(s);
     MarkSpriteArea(s);
     return Result(0);
 }
@@ -195,6 +199,7 @@ void RegisterSpriteCommands() {
     RegisterSpritePasteCommand();
     RegisterSpriteMoveCommands();
     RegisterSpriteTableCommands();
+    RegisterSpriteTransformCommands();
 }
 
 }  // namespace graphics

@@ -4,7 +4,7 @@
 namespace graphics {
 
 // Every sprite command (creation, stacking, paste, release, queries, moves,
-// tables, waits); once at start-up.
+// tables, waits, rotation, scaling, cross-fades); once at start-up.
 void RegisterSpriteCommands();
 
 void RegisterSpriteCreateCommands();
@@ -12,5 +12,6 @@ void RegisterSpriteListCommands();
 void RegisterSpritePasteCommand();
 void RegisterSpriteMoveCommands();
 void RegisterSpriteTableCommands();
+void RegisterSpriteTransformCommands();
 
 }  // namespace graphics

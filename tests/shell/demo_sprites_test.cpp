@@ -18,6 +18,7 @@
 #include "engine/vm/object.h"
 #include "engine/vm/vm_clock.h"
 #include "graphics/images/picture_lookup.h"
+#include "graphics/pages/modify.h"
 #include "graphics/pages/pixels.h"
 #include "graphics/screen/frontbuffer_commands.h"
 #include "graphics/sprites/sprite_commands.h"
@@ -55,8 +56,46 @@ struct Sheet {
     }
 };
 
+// A transformed cell as the composition shows it: a 100 x 100 work page
+// filled with the sheet's first pixel (clear alpha), the cell turned and
+// scaled into it, drawn through its alpha centred on (x, y).
+void DrawTransformed(const TPage* sheet, int cx, int cy, float angle, float scale, TPage* ref, int x, int y) {
+    TPage* work = CreatePage24(100, 100, 0);
+    work->alphaPage = CreatePage8(100, 100, 0);
+    std::memset(work->alphaPage->bits, 255, static_cast<size_t>(work->alphaPage->stride) * 100);
+    GrpFillRect(work, TRect{0, 0, 100, 100}, sheet->bits[0] << 16 | sheet->bits[1] << 8 | sheet->bits[2]);
+    GrpModifyCopy(sheet, TRect{cx, cy, 48, 48}, work, TRect{0, 0, 100, 100}, angle, scale, scale);
+    TRect s{0, 0, 100, 100}, d{x - 50 - kStageX, y - 50 - kStageY, 100, 100};
+    if (!ClipRectPair(work, &s, ref, &d)) GrpCopyThroughAlpha(work, s, ref, d, 0);
+    TPage* alpha = work->alphaPage;
+    FreePage(work, 1);
+    FreePage(alpha, 1);
+}
+
+// The cross-fade's page: the current cell, the next one blended over it
+// with the level (255: not at all), alpha pages alike, drawn at (x, y).
+void DrawCrossFaded(const TPage* sheet, int cur, int next, int level, TPage* ref, int x, int y) {
+    auto cell = [](int n) { return TRect{48 * (n % 2), 48 * (n / 2), 48, 48}; };
+    TPage* smooth = CreatePage24(48, 48, 0);
+    smooth->alphaPage = CreatePage8(48, 48, 0);
+    const TRect at{0, 0, 48, 48};
+    GrpCopy(sheet, cell(cur), smooth, at);
+    GrpCopy(sheet->alphaPage, cell(cur), smooth->alphaPage, at);
+    if (level != 255) {
+        GrpBlendCopy(sheet, cell(next), smooth, at, level);
+        GrpBlendCopy(sheet->alphaPage, cell(next), smooth->alphaPage, at, level);
+    }
+    TRect s = at, d{x - kStageX, y - kStageY, 48, 48};
+    if (!ClipRectPair(smooth, &s, ref, &d)) GrpCopyThroughAlpha(smooth, s, ref, d, 0);
+    TPage* alpha = smooth->alphaPage;
+    FreePage(smooth, 1);
+    FreePage(alpha, 1);
+}
+
 // The stage at t ms after the part started, drawn by the pixel routines
-// bottom sprite first: B, A, C, D, E over the stage with A pasted on it.
+// bottom sprite first (B, A, C, D, E, F, G, H) over the stage with A pasted
+// on it. Frames are composed only at the ticks asked for, so the
+// cross-fade's page is built at each of them.
 TPage* ReferenceStage(const TPage* sheet, int64_t t) {
     TPage* ref = CreatePage24(kStageW, kStageH, 0);
     PaintUnderTheStage(ref, 0, 0);
@@ -65,16 +104,32 @@ TPage* ReferenceStage(const TPage* sheet, int64_t t) {
         TRect s{cx, cy, 48, 48}, d{x - kStageX, y - kStageY, 48, 48};
         if (!ClipRectPair(sheet, &s, ref, &d)) GrpCopyThroughAlpha(sheet, s, ref, d, level);
     };
-    draw(0, 0, kStageX + 100, kStageY + 25, 0);  // the paste onto the stage
-    draw(48, 0, 130, 225, 0);                      // B
-    draw(0, 0, 100, 215, 0);                       // A
+    draw(0, 0, kStageX + 60, kStageY + 50, 0);  // the paste onto the stage
+    draw(48, 0, 115, 215, 0);                     // B
+    draw(0, 0, 90, 195, 0);                       // A
     const double ct = static_cast<double>(std::min<int64_t>(t, 1500));
-    draw(0, 48, 260 + static_cast<int>(std::trunc(120.0 * std::sin(ct * 3.1415926535 / 1500.0 * 0.5))), 200, 0);  // C
+    draw(0, 48, 200 + static_cast<int>(std::trunc(90.0 * std::sin(ct * 3.1415926535 / 1500.0 * 0.5))), 190, 0);  // C
     const int frame = static_cast<int>(std::min<int64_t>(t / 300, 3));
-    draw(48 * (frame % 2), 48 * (frame / 2), 450, 230, 0);  // D
+    draw(48 * (frame % 2), 48 * (frame / 2), 200, 240, 0);  // D
     const int64_t ft = std::min<int64_t>(t, 1200);
     const int level = t >= 1200 ? 96 : static_cast<int>((ft * 96 + (1200 - ft) * 255) / 1200);
-    if (level != 255) draw(48, 0, 500, 205, level);  // E
+    if (level != 255) draw(48, 0, 260, 240, level);  // E
+    // F: (end - start) / duration x u + start, in floats.
+    const float angle = 90.0f / 1000.0f * static_cast<float>(std::min<int64_t>(t, 1000));
+    DrawTransformed(sheet, 0, 0, angle, 1.0f, ref, 380, 240);
+    // G: linear from 1.0 to 0.6 over 800 ms.
+    const double gt = static_cast<double>(std::min<int64_t>(t, 800));
+    const float scale = t >= 800 ? 0.6f : static_cast<float>((1.0 * (800 - gt) + static_cast<double>(0.6f) * gt) / 800);
+    DrawTransformed(sheet, 48, 48, 0.0f, scale, ref, 470, 240);
+    // H: cells 0 and 1 for 400 ms each, then 2.
+    if (t >= 800) {
+        DrawCrossFaded(sheet, 2, 0, 255, ref, 510, 195);
+    } else {
+        const int cur = static_cast<int>(t / 400);
+        const int64_t into = t % 400;
+        const int fade = static_cast<int>(std::clamp<int64_t>(255 - into * 255 / 400, 0, 255));
+        DrawCrossFaded(sheet, cur, cur + 1, fade, ref, 510, 195);
+    }
     return ref;
 }
 
@@ -145,12 +200,12 @@ TEST_F(DemoSprites, HeadlessFramesEqualDirectDrawing) {
     engine::VmState = engine::kVmRunOn;
     engine::ExecuteTurn();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no script errors";
-    ASSERT_EQ(CountSprites(), 6);
+    ASSERT_EQ(CountSprites(), 9);
     const uint32_t start = fake_clock;
 
     Sheet sheet;
     ASSERT_NE(sheet.page, nullptr);
-    for (int64_t t : {0, 450, 750, 1100, 2000, 3000}) {
+    for (int64_t t : {0, 250, 450, 750, 1100, 2000, 3000}) {
         fake_clock = start + static_cast<uint32_t>(t);
         engine::LatchVmTick();
         ComposeFrame();
