@@ -27,8 +27,11 @@ using namespace mahjong;
 namespace fs = std::filesystem;
 
 struct Generated {
-    TMahjongHand hand;
+    TMahjongHand hand;  // the evaluator's input; its results are not looked at to choose cases
     std::string oracle_json;
+    int shape = 0;          // below 4 seven pairs, 4 thirteen orphans, else four sets and a pair
+    bool all_runs = false;  // four sets and a pair: every set (called or not) a run
+    int pair_kind = 0;
 };
 
 std::string TileText(int kind) {
@@ -112,6 +115,13 @@ struct Generator {
             concealed_sets.push_back({pair, pair});
         }
 
+        out.shape = shape;
+        out.all_runs = shape > 4;
+        for (const Meld& m : melds) out.all_runs = out.all_runs && m.type == 'c';
+        for (auto& s : concealed_sets) {
+            if (s.size() == 3 && s[0] == s[1]) out.all_runs = false;
+            if (s.size() == 2) out.pair_kind = s[0];
+        }
         std::vector<int> concealed;
         for (auto& s : concealed_sets) concealed.insert(concealed.end(), s.begin(), s.end());
         int win_index = Below(static_cast<int>(concealed.size()));
@@ -232,40 +242,57 @@ bool RunNode(const fs::path& script, const fs::path& in, const fs::path& out) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool HasYaku(const TMahjongHand& hand, const char* utf8) {
-    std::string name = platform::Utf8ToCp932(utf8);
-    for (const auto& e : hand.yaku)
-        if (name == e.name) return true;
-    return false;
-}
-
-// Why a case is left out of the comparison, or nullptr to compare it.
-// Departures that change the fu only: the winners and their han still agree.
+// Why a case is left out of the comparison, or nullptr to compare it. Only
+// the generated hand decides, never the evaluator's answer. Departures that
+// change the fu only: the winners and their han still agree.
 bool FuOnly(const char* why) {
     return why && std::string(why).find(" fu") != std::string::npos;
 }
 
 const char* Departure(const Generated& g) {
     const TMahjongHand& h = g.hand;
-    for (const char* local : {"大車輪", "百万石", "四連刻", "三連刻"})
-        if (HasYaku(h, local)) return "local yaku the library does not know";
-    if (HasYaku(h, "九連宝燈")) return "nine gates (the library doubles the pure wait)";
-    if (h.han > 300) return "beyond the triple yakuman limit";
-    int win_kind = h.tiles[13] / 10;
-    int held = 0;
-    bool in_called_run = false;
+    std::array<int, kKindCount> count{};
+    bool concealed = true, one_suit = true, manzu_only = true;
+    int digit_sum = 0;
+    const int first_suit = h.tiles[0] / 10 / 10;
     for (int s = 0; s < kHandSlots; ++s) {
-        if (h.tiles[s] / 10 == win_kind) ++held;
-        if (h.meld_marks[s] >= 1 && h.meld_marks[s] <= 3 && h.tiles[s] / 10 == win_kind) in_called_run = true;
+        const int kind = h.tiles[s] / 10;
+        // A kan's fourth tile is not in the slots.
+        const int n = h.meld_marks[s] == kMarkOpenKan || h.meld_marks[s] == kMarkConcealedKan ? 4 : 3;
+        const bool kan_first = n == 4 && (s == 0 || h.meld_marks[s - 1] != h.meld_marks[s] || h.tiles[s - 1] / 10 != kind);
+        count[kind] += kan_first ? 2 : 1;
+        digit_sum += (kind % 10) * (kan_first ? 2 : 1);
+        if (h.meld_marks[s] != 0 && h.meld_marks[s] != kMarkConcealedKan) concealed = false;
+        if (kind / 10 != first_suit || kind >= 30) one_suit = false;
+        if (kind >= 10) manzu_only = false;
     }
-    if (HasYaku(h, "国士無双")) {
-        int n = 0;
-        for (int s = 0; s < 13; ++s) n += h.tiles[s] / 10 == win_kind;
-        if (n == 1) return "thirteen orphans on a thirteen-sided wait (the library doubles it)";
+    for (int k = 1; k + 2 < 30; ++k)
+        if (k % 10 >= 1 && k % 10 <= 7 && count[k] >= 3 && count[k + 1] >= 3 && count[k + 2] >= 3)
+            return "local yaku the library does not know (consecutive triplets)";
+    if (g.shape < 4) {
+        bool wheel = true;
+        for (int k = 0; k < kKindCount; ++k)
+            if (count[k] && (k < 12 || k > 18)) wheel = false;
+        if (wheel) return "local yaku the library does not know (the wheel)";
     }
-    if (h.han < 100 && held >= 3) return "a wait on a triplet kind scores 2 fu more";
-    if (h.han < 100 && in_called_run) return "called runs count in the wait test (fu)";
-    if (!h.is_tumo && h.fu == 20) return "an open claimed hand of 2 han or more keeps 20 fu";
+    if (manzu_only && digit_sum >= 100) return "local yaku the library does not know (a million stones)";
+    if (concealed && one_suit) {
+        const int base = first_suit * 10;
+        bool gates = count[base + 1] >= 3 && count[base + 9] >= 3;
+        for (int d = 2; d <= 8; ++d) gates = gates && count[base + d] >= 1;
+        if (gates) return "nine gates (the library doubles the pure wait)";
+    }
+    const int win_kind = h.tiles[13] / 10;
+    if (g.shape == 4 && count[win_kind] == 2) return "thirteen orphans on a thirteen-sided wait (the library doubles it)";
+    for (int s = 0; s < kHandSlots; ++s)
+        if (h.meld_marks[s] >= 1 && h.meld_marks[s] <= 3 && h.tiles[s] / 10 == win_kind)
+            return "called runs count in the wait test (fu)";
+    // An open claimed hand with no fu at all: 30 fu in the library, 20 here
+    // once it has 2 han.
+    const int seat_wind = 31 + h.seat_wind, round_wind = 31 + h.round_wind;
+    const bool value_pair = g.pair_kind >= 35 || g.pair_kind == seat_wind || g.pair_kind == round_wind;
+    if (!h.is_tumo && !concealed && g.all_runs && !value_pair)
+        return "an open claimed hand without fu keeps 20 fu at 2 han (fu)";
     return nullptr;
 }
 
@@ -335,7 +362,7 @@ TEST(Oracle, RandomHandsAgreeWithAnOutsideScorer) {
     for (auto& [why, n] : left_out) summary << "\n  left out (" << why << "): " << n;
     std::cout << "compared " << compared << " hands, and the han of " << han_compared
               << " more whose fu differ by rule" << summary.str() << "\n";
-    EXPECT_GT(compared, 3000);
+    EXPECT_GT(compared, 7000);
 }
 
 }  // namespace
