@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include "fuzz/support/bmp_file.h"
 #include "tools/arcpack/arcpack.h"
 #include "tools/kvoasm/kvoasm.h"
+#include "tools/rctenc/rctenc.h"
 
 extern char** environ;
 
@@ -292,6 +294,34 @@ std::map<std::string, std::vector<std::pair<std::string, Bytes>>> KnownSeeds() {
                                                                std::string(28, '\0')), Bytes(512, 0x11))}};
     seeds["fastread_fuzz"] = {{"fastread.txt", B("D:\\cache ; the hard-disk folder\r\n\r\n// comment\r\n"
                                                  "  notepad.exe %s  \r\n" + std::string(600, 'x') + "\n")}};
+    // The engine picture formats through LoadImage (first byte 2 or 3, then
+    // the file) beside the fuzz target's base picture "base.rct" (8 x 6), and
+    // one raw stream for the decoder alone (first byte 1, width, height).
+    {
+        Bytes pixels(8 * 6 * 3), grey(8 * 6), palette(256 * 3);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>((i / 3) % 5 == 0 ? 0 : i * 13);
+        for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>(i % 7);
+        for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i);
+        auto as_file = [](uint8_t selector, Bytes file) {
+            file.insert(file.begin(), selector);
+            return file;
+        };
+        using rctenc::RctKind;
+        seeds["fuzz_rc"] = {
+            {"plain.rct", as_file(3, rctenc::EncodeRct(pixels, 8, 6, RctKind::Plain))},
+            {"difference.rct", as_file(3, rctenc::EncodeRct(pixels, 8, 6, RctKind::Difference, "base.rct"))},
+            {"scrambled.rct", as_file(3, rctenc::EncodeRct(pixels, 8, 6, RctKind::Scrambled, {}, "k"))},
+            {"scrambled-difference.rct",
+             as_file(3, rctenc::EncodeRct(pixels, 8, 6, RctKind::ScrambledDifference, "base.rct", "k"))},
+            {"missing-base.rct", as_file(3, rctenc::EncodeRct(pixels, 8, 6, RctKind::Difference, "gone.rct"))},
+            {"grey.rc8", as_file(2, rctenc::EncodeRc8(grey, 8, 6, palette))},
+        };
+        Bytes raw{1, 8, 0, 5};
+        const Bytes stream = rctenc::CompressRct(pixels, 8, 6);
+        raw.insert(raw.end(), stream.begin(), stream.end());
+        seeds["fuzz_rc"].push_back({"raw.rct-data", raw});
+    }
+
     Bytes bmp24 = MakeBmp(24, 3, 2);
     seeds["fuzz_bmp"] = {{"rgb24.bmp", bmp24}, {"pal8.bmp", MakeBmp(8, 5, 3)}, {"bgra32.bmp", MakeBmp(32, 2, 2)}};
     return seeds;
@@ -335,6 +365,50 @@ int main(int argc, char** argv) {
         Bytes noise(97);
         for (size_t k = 0; k < noise.size(); ++k) noise[k] = static_cast<uint8_t>(k * 37 + i);
         if (!Write(out / target / "generic-empty", {}) || !Write(out / target / "generic-noise", noise)) return 1;
+    }
+    // The script targets: one seed per command of the index (three
+    // arguments, an int, a string and an int, then the call), and a libFuzzer
+    // dictionary of every command's call instruction, so that a short run
+    // reaches every family.
+    for (const char* target : {"interpreter_fuzz", "commands_fuzz"}) {
+        if (std::find(argv + 2, argv + argc, std::string(target)) == argv + argc) continue;
+        std::string dict;
+        for (size_t c = 0; c < engine::kCommandIndexSize; ++c) {
+            const engine::TCommandInfo& info = engine::kCommandIndex[c];
+            for (uint32_t op : {0x834u, 0x835u}) {
+                Bytes call;
+                Put(call, op, 2);
+                Put(call, info.id, 4);
+                std::string keyword = std::string("kw_") + info.name;
+                for (char& ch : keyword)
+                    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                char entry[64];
+                std::snprintf(entry, sizeof entry, "_%x=\"", op);
+                dict += keyword + entry;
+                for (uint8_t b : call) {
+                    std::snprintf(entry, sizeof entry, "\\x%02X", b);
+                    dict += entry;
+                }
+                dict += "\"\n";
+            }
+            if (std::string(target) != "commands_fuzz") continue;
+            // [no functions, development mode for every other one][code]
+            Bytes seed{static_cast<uint8_t>(c % 2 ? 0x80 : 0)};
+            Put(seed, 0x800, 2);  // push.i 2 (the third argument)
+            Put(seed, 2, 4);
+            Put(seed, 0x801, 2);  // push.s "a"
+            Put(seed, 2, 2);
+            seed.push_back('a');
+            seed.push_back(0);
+            Put(seed, 0x800, 2);  // push.i 1 (the first argument)
+            Put(seed, 1, 4);
+            Put(seed, 0x835, 2);  // the call, result dropped
+            Put(seed, info.id, 4);
+            Put(seed, 3, 2);
+            Put(seed, 0x82b, 2);  // ret
+            if (!Write(out / target / (std::string("cmd-") + info.name), seed)) return 1;
+        }
+        if (!Write(out / (std::string(target) + ".dict"), Bytes(dict.begin(), dict.end()))) return 1;
     }
     // An Ogg Vorbis seed needs an encoder; without oggenc the target keeps
     // its generic seeds.

@@ -109,6 +109,9 @@ inline void SetUpOnce() {
     engine::SetSaveRoot(folder + "/save");
     engine::ErrorReportHooks.show_error_box = [](const char*) {
         if (++g_errors > kRetriedErrors) engine::SetInstructionBudget(0);
+        // An error that asks again on every Retry (a missing function) never
+        // reaches the next instruction: it ends the input as Cancel would.
+        if (g_errors > 2 * kRetriedErrors) throw ProgramEnds{};
     };
     engine::RegisterGeneralLibrary();
     engine::RegisterEngineCommands();
