@@ -13,6 +13,7 @@
 #include "mahjong/tiles.h"
 #include "tests/mahjong/command_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/missing_tool.h"
 
 extern char** environ;
 
@@ -123,7 +124,7 @@ TEST_F(WaitsOracle, ReachWaitsAndFuritenAgreeWithAnOutsideLibrary) {
     const char* source = std::getenv("SORVEK_SOURCE");
     fs::path dir = fs::path(source ? source : ".") / "tools" / "mahjong_oracle";
     if (!testsupport::HaveProgram("node") || !fs::exists(dir / "node_modules" / "@kobalab" / "majiang-core"))
-        GTEST_SKIP() << "needs node and `npm install --prefix tools/mahjong_oracle`";
+        SORVEK_SKIP_MISSING() << "needs node and `npm install --prefix tools/mahjong_oracle`";
 
     std::mt19937 rng(20261219);
     std::vector<std::vector<int>> hands;

@@ -9,6 +9,7 @@
 #include "platform/joystick.h"
 #include "platform/platform.h"
 #include "platform/sdl_test.h"
+#include "tests/support/missing_tool.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST(Joystick, HeadlessFakesAnswerAsTheServiceDoes) {
 TEST(Joystick, SdlVirtualJoystickReadsInWindowsRanges) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     engine::ResetMainWindowForTests();
-    if (!Init(BackendKind::Sdl)) GTEST_SKIP() << "SDL2 video does not start here";
+    if (!Init(BackendKind::Sdl)) SORVEK_SKIP_MISSING() << "SDL2 video does not start here";
     JOYINFO info;
     EXPECT_EQ(joyGetPos(0, &info), JOYERR_UNPLUGGED);
     const int device = sdltest::AttachVirtualJoystick();

@@ -9,11 +9,12 @@
 
 #include "tests/support/run_program.h"
 #include "tests/support/test_support.h"
+#include "tests/support/missing_tool.h"
 
 namespace {
 
 TEST(DemoAudio, DiskDriverStartsWithoutABoxAndFillsItsFile) {
-    if (!testsupport::HaveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run missing";
+    if (!testsupport::HaveProgram("xvfb-run")) SORVEK_SKIP_MISSING() << "xvfb-run missing";
     testsupport::TempDir config, runtime, out;
     std::string build = testsupport::BuildFolder();
     std::string file = (out.path / "demo.raw").string();

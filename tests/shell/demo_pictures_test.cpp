@@ -18,6 +18,7 @@
 
 #include "tests/support/run_program.h"
 #include "tests/support/test_support.h"
+#include "tests/support/missing_tool.h"
 
 extern char** environ;
 
@@ -30,7 +31,7 @@ bool Inner() { return std::getenv("SORVEK_DEMO_PICTURES_INNER") != nullptr; }
 TEST(DemoPicturesOuter, TheDemoShowsItsPicturesOnARealXServer) {
     if (Inner()) GTEST_SKIP() << "this is the inner run";
     for (const char* tool : {"xvfb-run", "xdotool", "import", "convert"})
-        if (!testsupport::HaveProgram(tool)) GTEST_SKIP() << tool << " missing";
+        if (!testsupport::HaveProgram(tool)) SORVEK_SKIP_MISSING() << tool << " missing";
     char self[4096];
     ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(len, 0);
@@ -41,6 +42,7 @@ TEST(DemoPicturesOuter, TheDemoShowsItsPicturesOnARealXServer) {
                                      {}, "", 120000);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("[  PASSED  ] 1 test"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("[  SKIPPED ]"), std::string::npos) << "an inner skip proves nothing\n" << r.output;
 }
 
 struct Rgb {

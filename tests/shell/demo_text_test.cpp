@@ -18,6 +18,7 @@
 #include "platform/sjis.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_support.h"
+#include "tests/support/missing_tool.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ bool Inner() { return std::getenv("SORVEK_DEMO_TEXT_INNER") != nullptr; }
 
 TEST(DemoTextOuter, InnerTestPassesOnARealXServer) {
     if (Inner()) GTEST_SKIP() << "this is the inner run";
-    if (!testsupport::HaveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run missing";
-    if (!testsupport::HaveProgram("import")) GTEST_SKIP() << "ImageMagick import missing";
+    if (!testsupport::HaveProgram("xvfb-run")) SORVEK_SKIP_MISSING() << "xvfb-run missing";
+    if (!testsupport::HaveProgram("import")) SORVEK_SKIP_MISSING() << "ImageMagick import missing";
     char self[4096];
     ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(len, 0);
@@ -37,6 +38,7 @@ TEST(DemoTextOuter, InnerTestPassesOnARealXServer) {
                                      {}, "", 60000);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("[  PASSED  ] 1 test"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("[  SKIPPED ]"), std::string::npos) << "an inner skip proves nothing\n" << r.output;
 }
 
 // The demo's text part drawn here: background, then the line.

@@ -20,6 +20,7 @@
 
 #include "tests/support/run_program.h"
 #include "tests/support/test_support.h"
+#include "tests/support/missing_tool.h"
 
 namespace demoxvfb {
 
@@ -30,7 +31,7 @@ inline bool Inner(const char* marker) { return std::getenv(marker) != nullptr; }
 inline void RunInnerUnderXvfb(const char* marker, const std::string& filter, const std::string& server,
                               const std::string& screen = "1024x768x24") {
     for (const char* tool : {"xvfb-run", "xdotool", "import", "convert"}) {
-        if (!testsupport::HaveProgram(tool)) GTEST_SKIP() << tool << " missing";
+        if (!testsupport::HaveProgram(tool)) SORVEK_SKIP_MISSING() << tool << " missing";
     }
     char self[4096];
     ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -42,6 +43,7 @@ inline void RunInnerUnderXvfb(const char* marker, const std::string& filter, con
                                      {}, "", 120000);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("[  PASSED  ]"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("[  SKIPPED ]"), std::string::npos) << "an inner skip proves nothing\n" << r.output;
 }
 
 inline std::string Tool(const std::vector<std::string>& args, int* status = nullptr) {

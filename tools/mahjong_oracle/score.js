@@ -2,6 +2,8 @@
 // usage: node score.js IN OUT; IN has one JSON object a line:
 //   {hand, rong, zhuangfeng, menfeng, lizhi, yifa, haidi, lingshang, baopai, fubaopai}
 // OUT gets one line each: {ok, defen, fu, fanshu, damanguan, fenpei, hupai}.
+// A line {mode: "waits", hand} asks for the waits of a 13-tile hand
+// instead: {ok, waits} with the waiting tiles ("m2"), none when not ready.
 //
 // One rule of the evaluator's is put into the library's fu before they are
 // rounded: a hand that holds a triplet of the winning kind scores 2 fu for
@@ -52,6 +54,12 @@ for (const line of lines) {
     const c = JSON.parse(line);
     let result;
     try {
+        if (c.mode === 'waits') {
+            const shoupai = Majiang.Shoupai.fromString(c.hand);
+            const ready = Majiang.Util.xiangting(shoupai) === 0;
+            out.push(JSON.stringify({ ok: true, waits: ready ? Majiang.Util.tingpai(shoupai) : [] }));
+            continue;
+        }
         const shoupai = Majiang.Shoupai.fromString(c.hand);
         const param = Majiang.Util.hule_param({
             // A double wind pair scores 2 fu, as in the evaluator.
