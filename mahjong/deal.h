@@ -85,8 +85,11 @@ void DealFullFlushSets(int suit);
 // A dragon triplet: d := rand() mod 3 until 3 of 35 + d are free.
 void DealDragonTriplet();
 
-// The pattern builders: ids 1-135; false for an id without a builder.
+// The pattern builders: ids 1-135 (place: the computer's place in the
+// visiting order); false for an id without a builder.
 bool BuildPatternHand(int id, int place);
+// The id whose builder a row "as n" uses (the id itself otherwise).
+int PatternBuilderOf(int id);
 
 // Builds every computer's target (mj_build_com_hands).
 void BuildComStartHands(TMahjongState& state);

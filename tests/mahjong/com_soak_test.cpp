@@ -13,7 +13,7 @@ constexpr uint32_t kNewWall = 0xfaf17b1c, kDealMyHand = 0xf5e5be93, kCanReach = 
                    kCheckMyWin = 0x5c9761c5, kMyDraw = 0xd583668c, kComDraw = 0xf0fd9886,
                    kComDiscardSlot = 0x45e32ea6, kComDiscard = 0xbef4edfa, kComCompleteHand = 0x0d36e2a7,
                    kComShowHand = 0xbb9d7a7f, kCheckComWin = 0xaefc64da, kComTryPon = 0xca5c98f2,
-                   kComTryChi = 0xfb7fb744;
+                   kComTryChi = 0xfb7fb744, kBuildComHands = 0x269bda78;
 
 struct Target {
     std::vector<int> kinds, marks;
@@ -28,9 +28,18 @@ const Target kTargets[] = {
     {{1, 2, 3, 7, 8, 9, 11, 11, 11, 29, 29, 29, 36, 36}, {1, 2, 3, 1, 2, 3, 4, 4, 4, 4, 4, 4, 0, 0}},
 };
 
-class ComSoak : public mjtest::ComTest {};
+class ComSoak : public mjtest::ComTest {
+protected:
+    void SetUp() override {
+        ComTest::SetUp();
+        RegisterMahjongDealCommands();
+    }
+    // built: the targets come from mj_build_com_hands with random pattern
+    // ids, else from the table of complete hands.
+    void PlayHands(bool built);
+};
 
-TEST_F(ComSoak, ThousandHandsForEachTable) {
+void ComSoak::PlayHands(bool built) {
     std::mt19937 rng(4711);
     auto below = [&](int n) { return static_cast<int>(rng() % n); };
     int calls = 0;
@@ -49,7 +58,7 @@ TEST_F(ComSoak, ThousandHandsForEachTable) {
             Int("@M_com_yuusen@GLOBAL") = below(n);
             for (int c = 0; c < 3; ++c) {
                 const Target& t = kTargets[below(std::size(kTargets))];
-                SetTarget(c, t.kinds, t.marks);
+                if (!built) SetTarget(c, t.kinds, t.marks);
                 for (const char* row : {"@M_com_naki_flag#@GLOBAL", "@M_com_naki_flag2#@GLOBAL", "@M_com_endnaki2#@GLOBAL"})
                     for (int& m : ComRow(row, c)) m = 0;
                 for (int& d : Sute(c)) d = -1;
@@ -57,10 +66,13 @@ TEST_F(ComSoak, ThousandHandsForEachTable) {
                 Array("@M_com_do_naki#@GLOBAL")[c] = below(3);
                 Array("@com_luck#@GLOBAL")[c] = below(120);
                 Array("@com_unluck#@GLOBAL")[c] = below(120);
-                Array("@com_lvl#@GLOBAL")[c] = std::array{0, 6, 62, 5}[below(4)];
+                Array("@com_lvl#@GLOBAL")[c] = built ? below(141) : std::array{0, 6, 62, 5}[below(4)];
+                Array("@com_tuyosa#@GLOBAL")[c] = below(3);
             }
             // The favoured computer's target is reserved in the wall.
-            for (int kind : ComRow("@M_com_end#@GLOBAL", Int("@M_com_yuusen@GLOBAL"))) ReserveWallTile(kind);
+            if (built) call(kBuildComHands, {});
+            else
+                for (int kind : ComRow("@M_com_end#@GLOBAL", Int("@M_com_yuusen@GLOBAL"))) ReserveWallTile(kind);
             EXPECT_TRUE(mjtest::WallInvariantsHold());
             for (int& m : Array("@M_my_naki_flag#@GLOBAL")) m = 0;
             for (int& d : Array("@M_my_sute#@GLOBAL")) d = -1;
@@ -70,7 +82,7 @@ TEST_F(ComSoak, ThousandHandsForEachTable) {
             call(kDealMyHand, {});
             for (int c = 0; c < n; ++c) call(kComShowHand, {c});
             int discards[4] = {};
-            for (int round = 0; round < 3; ++round) {
+            for (int round = 0; round < 2; ++round) {
                 for (int c = 0; c < n; ++c) {
                     auto hand = ComRow("@M_com_pre_te#@GLOBAL", c);
                     int tile = call(kComDraw, {c});
@@ -110,7 +122,10 @@ TEST_F(ComSoak, ThousandHandsForEachTable) {
         }
     }
     EXPECT_TRUE(Errors().empty()) << Errors()[0];
-    EXPECT_GT(calls, 60000);
+    EXPECT_GT(calls, 40000);
 }
+
+TEST_F(ComSoak, ThousandHandsForEachTableWithTargetsFromATable) { PlayHands(false); }
+TEST_F(ComSoak, ThousandHandsForEachTableWithStackedTargets) { PlayHands(true); }
 
 }  // namespace

@@ -230,14 +230,22 @@ TEST_F(Deal, ShapesOverSeeds) {
                         EXPECT_EQ(kinds[s + 1], kinds[s] + 1);
                         EXPECT_EQ(kinds[s + 2], kinds[s] + 2);
                     }
-                    if (marks[s] == 4) EXPECT_TRUE((s > 0 && kinds[s - 1] == kinds[s]) || (s < 13 && kinds[s + 1] == kinds[s]));
+                    if (marks[s] == 4) {
+                        EXPECT_TRUE((s > 0 && kinds[s - 1] == kinds[s]) || (s < 13 && kinds[s + 1] == kinds[s]));
+                    }
                 }
                 bool orphans = std::string(name) == "orphans";
                 bool unchecked = std::string(name) == "three suit";
                 for (int k = 0; k < kKindCount; ++k) {
-                    if (players != 3) EXPECT_LE(n[k], 4) << name << " kind " << k;
-                    if (players == 3 && !unchecked) EXPECT_FALSE(k >= 2 && k <= 8 && n[k] > 0) << name << " kind " << k;
-                    if (players == 3 && !orphans) EXPECT_LT(n[34], 2) << name;
+                    if (players != 3) {
+                        EXPECT_LE(n[k], 4) << name << " kind " << k;
+                    }
+                    if (players == 3 && !unchecked) {
+                        EXPECT_FALSE(k >= 2 && k <= 8 && n[k] > 0) << name << " kind " << k;
+                    }
+                    if (players == 3 && !orphans) {
+                        EXPECT_LT(n[34], 2) << name;
+                    }
                 }
                 if (HasFailure()) return;
             }
