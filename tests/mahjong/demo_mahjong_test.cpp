@@ -59,7 +59,9 @@ TEST_F(MahjongDemo, DealsAndDrawsABarPerTile) {
     // Then computer 0's target, kind by kind.
     auto* target = engine::FindGlobalVariable(engine::CalcCrc32("@M_com_end#@GLOBAL"));
     const int* kinds = engine::ArrayInts(target->arr);
+    const int orphans[13] = {1, 9, 11, 19, 21, 29, 31, 32, 33, 34, 35, 36, 37};
     for (int s = 0; s < 14; ++s) {
+        if (s < 13) EXPECT_EQ(kinds[s], orphans[s]);  // pattern 59
         ASSERT_TRUE(mahjong::IsValidKind(kinds[s]));
         EXPECT_EQ(cells[6 * (14 + s) + 2].i, 350 - 2 * kinds[s]);
     }
