@@ -84,7 +84,7 @@ void BM_CallScriptFunction(benchmark::State& state) {
     for (auto _ : state) {
         m.Park();
         PushInt(41);
-        CallScriptFunction(key, 1);
+        CallScriptFunction(key, 1, 0);
         m.Run();
         benchmark::DoNotOptimize(m.thread->stack[1].i);
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cursor_file.h"
 #include "platform/joystick.h"
 #include "platform/paint.h"
 #include "platform/win32_types.h"
@@ -71,6 +72,7 @@ struct Backend {
     void (*clipCursor)(const RECT* rect) = nullptr;
     void (*captureMouse)(bool on) = nullptr;
     uint32_t (*loadCursor)(const std::string& path) = nullptr;
+    uint32_t (*makeCursor)(const CursorImage& image) = nullptr;
     void (*setCursor)(uint32_t cursor) = nullptr;
     std::optional<Surface> (*readBack)(Window*) = nullptr;
     void (*setIcon)(Window*, const uint32_t* argb, int width, int height) = nullptr;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/core.h"
+#include "platform/cursor_file.h"
 
 namespace platform {
 
@@ -75,6 +76,18 @@ HCURSOR LoadCursorFromFile(const std::string& path) {
     if (auto fn = core::CurrentBackend().loadCursor) return fn(path);
     return 0;
 }
+
+HCURSOR CreateBlankCursor(int width, int height) {
+    if (width <= 0 || height <= 0 || width > 256 || height > 256) return 0;
+    CursorImage image;
+    image.width = width;
+    image.height = height;
+    image.argb.assign(static_cast<size_t>(width) * height, 0);
+    if (auto fn = core::CurrentBackend().makeCursor) return fn(image);
+    return 0;
+}
+
+HCURSOR GetCursor() { return g_cursor; }
 
 HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR old = g_cursor;

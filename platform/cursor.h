@@ -19,5 +19,9 @@ bool ClipCursor(const RECT* rect);
 using HCURSOR = uint32_t;
 HCURSOR LoadCursorFromFile(const std::string& path);
 HCURSOR SetCursor(HCURSOR cursor);
+// A cursor of that size with every pixel transparent (a hidden pointer that
+// still moves); 0 when it cannot be made.
+HCURSOR CreateBlankCursor(int width, int height);
+HCURSOR GetCursor();
 
 }  // namespace platform

@@ -232,6 +232,7 @@ bool StartHeadlessBackend() {
     b.messageBox = Box;
     b.screenSize = ScreenSize;
     b.loadCursor = LoadCursorFile;
+    b.makeCursor = [](const CursorImage&) { return g_nextCursor++; };
     b.readBack = ReadBack;
     b.readJoystick = ReadJoystick;
     core::SetBackend(b);

@@ -394,6 +394,19 @@ void ClipCursorTo(const RECT* rect) {
 
 void CaptureMouse(bool on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
 
+uint32_t MakeCursor(const CursorImage& img) {
+    std::vector<uint32_t> pixels = img.argb;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), img.width, img.height, 32, img.width * 4,
+                                                        SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return 0;
+    SDL_Cursor* c = SDL_CreateColorCursor(s, img.hotX, img.hotY);
+    SDL_FreeSurface(s);
+    if (!c) return 0;
+    uint32_t id = g_nextCursor++;
+    g_cursors[id] = c;
+    return id;
+}
+
 uint32_t LoadCursorFile(const std::string& path) {
     std::vector<uint8_t> bytes;
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -403,16 +416,7 @@ uint32_t LoadCursorFile(const std::string& path) {
         std::fclose(f);
     }
     auto img = DecodeCursorFile(bytes);
-    if (!img) return 0;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img->argb.data(), img->width, img->height, 32,
-                                                        img->width * 4, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) return 0;
-    SDL_Cursor* c = SDL_CreateColorCursor(s, img->hotX, img->hotY);
-    SDL_FreeSurface(s);
-    if (!c) return 0;
-    uint32_t id = g_nextCursor++;
-    g_cursors[id] = c;
-    return id;
+    return img ? MakeCursor(*img) : 0;
 }
 
 void SetCursorImage(uint32_t id) {
@@ -528,6 +532,7 @@ bool StartSdlBackend() {
     b.clipCursor = ClipCursorTo;
     b.captureMouse = CaptureMouse;
     b.loadCursor = LoadCursorFile;
+    b.makeCursor = MakeCursor;
     b.setCursor = SetCursorImage;
     b.readBack = ReadBack;
     b.setIcon = SetIcon;

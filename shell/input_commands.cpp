@@ -12,7 +12,9 @@
 #include "engine/vm/thread.h"
 #include "platform/message.h"
 #include "save/game_reset.h"
+#include "shell/hit_areas.h"
 #include "shell/input_state.h"
+#include "shell/mouse_events.h"
 #include "shell/joystick.h"
 #include "shell/shell_seams.h"
 
@@ -104,6 +106,8 @@ void RegisterInputCommands() { RegisterBuiltinRows(kRows); }
 
 void InstallInputLayer() {
     RegisterInputCommands();
+    RegisterHitAreaCommands();
+    RegisterMouseEventCommands();
     RunHooks.snapshot_input = SnapshotInput;
     RunHooks.take_input_trigger = TakeInputTrigger;
     RunHooks.poll_joystick = PollJoystick;

@@ -6,7 +6,7 @@ namespace shell {
 
 // Registers the nine "input" commands with the dispatcher.
 void RegisterInputCommands();
-// The commands, and the input layer and the joystick as the run loop's, the
+// The commands (with the hit-area and mouse-event families), and the input layer and the joystick as the run loop's, the
 // engine commands', the run modes', the settings' and the reset's services.
 void InstallInputLayer();
 

@@ -58,6 +58,7 @@
 #include "shell/folders.h"
 #include "shell/input_commands.h"
 #include "shell/input_state.h"
+#include "shell/mouse_events.h"
 #include "shell/instance.h"
 #include "shell/shell_handler.h"
 #include "shell/shell_seams.h"
@@ -202,6 +203,7 @@ bool CreateMainWindow() {
     cls.className = "SORVEK_EXEC_CLASS";
     cls.iconName = "SYSTEM_ICON";
     platform::RegisterClass(cls);
+    LoadClassCursor();
     ChooseMenu();
     AddMessageHandler(ShellMessageHandler);
     ShellServices.register_handlers();

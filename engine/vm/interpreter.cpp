@@ -220,10 +220,10 @@ uint32_t GetIdleSleepTime() {
     return answer > 0 ? static_cast<uint32_t>(answer) : 0;
 }
 
-void CallScriptFunction(uint32_t function_key, int32_t argument_count) {
+void CallScriptFunction(uint32_t function_key, int32_t argument_count, int discard) {
     TScriptThread* t = CurrentThread();
     if (!t) return;
-    CurrentFrame()->discard_result = 0;
+    CurrentFrame()->discard_result = discard ? 1 : 0;
     PushInt(argument_count);
     PushFrame(t);
     t->frames[t->depth - 1].sp -= argument_count + 1;

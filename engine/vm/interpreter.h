@@ -33,8 +33,10 @@ void SetInstructionBudget(uint64_t instructions);
 uint64_t GetInstructionBudget();
 
 // For native callers that have pushed the arguments last-first on the
-// current thread: the call starts when the thread continues.
-void CallScriptFunction(uint32_t function_key, int32_t argument_count);
+// current thread: the call starts when the thread continues. With discard
+// the function's result is released when it returns; without, it stays on
+// the caller's stack where the arguments were.
+void CallScriptFunction(uint32_t function_key, int32_t argument_count, int discard);
 // Every running thread is asked to end; the current turn ends.
 void EndAllThreads();
 // Asks "タイトルに戻ります。よろしいですか？"; on Yes the next pass returns 5.

@@ -32,14 +32,16 @@ struct TCallFrame {
     CodeAddress skip_handler;
     CodeAddress resume_point;
     CodeAddress exit_point;
-    // Hit-area state, owned by the hit-area commands.
-    CodeAddress hit_nothing_callback;
-    CodeAddress hit_cancel_callback;
-    CodeAddress hit_skip_callback;
-    CodeAddress hit_button_callback;
-    uintptr_t hit_focused_area;
-    uintptr_t hit_remembered_area;
-    int32_t hit_area_flag;
+    // Hit-area state, owned by the hit-area commands: callbacks are function
+    // name keys (0 = none); areas are the serial numbers of the thread's
+    // areas (0 = none), so an area freed meanwhile reads as none.
+    uint32_t hit_nothing_callback;
+    uint32_t hit_cancel_callback;
+    uint32_t hit_skip_callback;
+    uint32_t hit_button_callback;
+    uint32_t hit_focused_area;
+    uint32_t hit_remembered_area;
+    int32_t hit_key_move;  // the focus was last moved by keys
     // The frame's object's read marks: looked up once, then cached here.
     bool read_mark_known;
     TReadMark* read_mark;  // null after the lookup = the object keeps none

@@ -44,6 +44,11 @@ protected:
         ConfigTest::TearDown();
     }
     static void Tick(uint32_t t) { engine::VmClock.tick = t; }
+    // A clean table; the handler stays in the chain.
+    static void FreshState() {
+        shell::InputState = shell::TInputState{};
+        shell::InputState.handler_registered = 1;
+    }
     // Messages so far, then the pass's snapshot.
     void Pass() {
         Drain();

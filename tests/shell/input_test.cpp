@@ -62,7 +62,7 @@ TEST_F(InputTest, EveryVirtualKeySetsTheCodesOfTheKeyMap) {
         // Left/right modifier variants arrive as the generic key; Alt and
         // F10 are system keys.
         if (vk >= 0xA0 && vk <= 0xA5) continue;
-        InputState = TInputState{.handler_registered = 1};
+        FreshState();
         headless::KeyDown(vk);
         Drain();
         EXPECT_EQ(HeldCodes(), ExpectedCodes(vk)) << "vk 0x" << std::hex << vk;
@@ -119,7 +119,7 @@ TEST_F(InputTest, ArmedDebounceSwallowsThreeQuickClicksAndAPauseDisarmsIt) {
         {{1000, false, true}, {1349, true, false}, {1600, false, false}, {1950, false, true}, {2000, false, true}},
     };
     for (size_t n = 0; n < sequences.size(); ++n) {
-        InputState = TInputState{.handler_registered = 1};
+        FreshState();
         for (const Step& s : sequences[n]) {
             Tick(s.at);
             if (s.arm) ArmClickDebounce(1);
@@ -286,7 +286,7 @@ TEST_F(InputTest, RunModeKeys) {
     for (const Row& r : rows) {
         Define(r.defs);
         RunModeFlags = TRunModeFlags{};
-        InputState = TInputState{.handler_registered = 1};
+        FreshState();
         RunModeFlags.fast_mode = r.fast_mode;
         if (r.forced) SetRunMode(6);
         if (r.auto_before) SetRunMode(3);

@@ -27,7 +27,7 @@ TEST_F(RunControl, CallScriptFunctionRunsWhenTheThreadContinues) {
     thread->frames[0].ip = obj->code.data() + obj->code.size() - 2;
     PushInt(-9);
     PushInt(21);  // the argument, pushed by the native caller
-    CallScriptFunction(CalcCrc32("twice"), 1);
+    CallScriptFunction(CalcCrc32("twice"), 1, 0);
     EXPECT_EQ(thread->depth, 1);
     Turn();  // runs twice(), returns into the parked frame, whose ret ends the turn
     EXPECT_EQ(thread->depth, 0);
