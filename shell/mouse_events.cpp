@@ -42,7 +42,9 @@ void ConfineToPicture(HWND window) {
     POINT b{graphics::PageToClientX(GetClientWidth() - 1), graphics::PageToClientY(GetClientHeight() - 1)};
     ClientToScreen(window, &a);
     ClientToScreen(window, &b);
-    RECT r{a.x, a.y, b.x, b.y};
+    // The rectangle's right and bottom edges are outside it: one more, so
+    // the last column and row of the picture stay reachable.
+    RECT r{a.x, a.y, b.x + 1, b.y + 1};
     ClipCursor(&r);
 }
 
@@ -95,10 +97,10 @@ int32_t OptionalArg(int32_t argc, int k) { return argc >= k ? ArgInt(k) : 0; }
 
 // The calls a poll enters, in the order entered.
 struct Calls {
-    TPollCall list[16];
+    TPollCall list[kMaxMouseCalls];
     int count = 0;
     void Add(uint32_t function, std::initializer_list<int32_t> values) {
-        if (!function || count == 16) return;
+        if (!function || count == kMaxMouseCalls) return;
         TPollCall& c = list[count++];
         c.function = function;
         c.count = 0;
@@ -170,41 +172,8 @@ int CmdMouseEventPoll(int32_t argc, int discard) {
     const int32_t base = CurrentFrame()->sp - argc;
     PushInt(0);
     FinishBuiltinCall(base, CurrentFrame()->sp, discard);
-    TMouseEvents& m = MouseEvents;
-    Calls calls;
-    // Step 1: the system pointer, in page coordinates.
-    POINT p{};
-    GetCursorPos(&p);
-    if (HWND window = GetMainWindow(); IsWindow(window)) ScreenToClient(window, &p);
-    const int x = graphics::ClientToPageX(p.x), y = graphics::ClientToPageY(p.y);
-    m.current.x = x;
-    m.current.y = y;
-    if (m.wheel) {
-        int32_t bits = 0;
-        if (TakeInputTrigger(INPUT_WHEEL_FORWARD)) bits |= 1;
-        if (TakeInputTrigger(INPUT_WHEEL_BACKWARD)) bits |= 2;
-        if (TakeInputTrigger(INPUT_ERASE)) bits |= 4;
-        if (bits) calls.Add(m.wheel, {x, y, bits});
-    }
-    if (m.current.both) {
-        for (int b = 0; b < 2; ++b) {
-            const TButtonSample& before = m.previous.button[b];
-            if (before.state == 2) calls.Add(m.callbacks[b][kBoth], {before.press_x, before.press_y});
-        }
-        m.current = m.previous = TMouseSample{};
-        // The pointer is where it is: cleared to (0, 0) the position
-        // callback below would report a jump to the corner.
-        m.current.x = x;
-        m.current.y = y;
-    } else {
-        PollButton(0, x, y, calls);
-        PollButton(1, x, y, calls);
-    }
-    const int32_t left = m.current.button[0].held, right = m.current.button[1].held;
-    if (x != m.previous.x || y != m.previous.y) calls.Add(m.moved, {x, y, left, right});
-    calls.Add(m.position, {x, y, left, right});
-    m.previous = m.current;
-    EnterPollCalls(calls.list, calls.count);
+    TPollCall calls[kMaxMouseCalls];
+    EnterPollCalls(calls, PollMouseEvents(calls));
     return 0;
 }
 
@@ -241,6 +210,45 @@ int MouseEventHandler(HWND window, UINT message, WPARAM, LPARAM lParam) {
     }
     ReapplyHiddenCursor();
     return 0;
+}
+
+int PollMouseEvents(TPollCall* out) {
+    TMouseEvents& m = MouseEvents;
+    Calls calls;
+    // Step 1: the system pointer, in page coordinates.
+    POINT p{};
+    GetCursorPos(&p);
+    if (HWND window = GetMainWindow(); IsWindow(window)) ScreenToClient(window, &p);
+    const int x = graphics::ClientToPageX(p.x), y = graphics::ClientToPageY(p.y);
+    m.current.x = x;
+    m.current.y = y;
+    if (m.wheel) {
+        int32_t bits = 0;
+        if (TakeInputTrigger(INPUT_WHEEL_FORWARD)) bits |= 1;
+        if (TakeInputTrigger(INPUT_WHEEL_BACKWARD)) bits |= 2;
+        if (TakeInputTrigger(INPUT_ERASE)) bits |= 4;
+        if (bits) calls.Add(m.wheel, {x, y, bits});
+    }
+    if (m.current.both) {
+        for (int b = 0; b < 2; ++b) {
+            const TButtonSample& before = m.previous.button[b];
+            if (before.state == 2) calls.Add(m.callbacks[b][kBoth], {before.press_x, before.press_y});
+        }
+        m.current = m.previous = TMouseSample{};
+        // The pointer is where it is: cleared to (0, 0) the position
+        // callback below would report a jump to the corner.
+        m.current.x = x;
+        m.current.y = y;
+    } else {
+        PollButton(0, x, y, calls);
+        PollButton(1, x, y, calls);
+    }
+    const int32_t left = m.current.button[0].held, right = m.current.button[1].held;
+    if (x != m.previous.x || y != m.previous.y) calls.Add(m.moved, {x, y, left, right});
+    calls.Add(m.position, {x, y, left, right});
+    m.previous = m.current;
+    for (int i = 0; i < calls.count; ++i) out[i] = calls.list[i];
+    return calls.count;
 }
 
 void RegisterMouseEventCommands() {

@@ -38,6 +38,14 @@ struct TMouseEvents {
 };
 extern TMouseEvents MouseEvents;
 
+struct TPollCall;
+// At most this many callbacks are due in one poll (wheel, five per button,
+// moved, position).
+constexpr int kMaxMouseCalls = 16;
+// mouse_event_poll's seven steps: the callbacks due, in the order they are
+// entered (so the last one runs first); answers their count.
+int PollMouseEvents(TPollCall* calls);
+
 int MouseEventHandler(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                       platform::LPARAM lParam);
 
