@@ -13,7 +13,7 @@ constexpr int kDecideX = 195, kCancelX = 445, kBarY = 60;
 
 TEST(DemoInput, BarsFollowDecideAndCancelUnderXvfb) {
     if (demoxvfb::Inner(kMarker)) GTEST_SKIP() << "this is the inner run";
-    demoxvfb::RunInnerUnderXvfb(kMarker, "DemoInputXvfb.*", "160");
+    demoxvfb::RunInnerUnderXvfb(kMarker, "DemoInputXvfb.*", "200");
 }
 
 TEST(DemoInputXvfb, ReturnClickEscapeAndRightClickRecolourTheBars) {
