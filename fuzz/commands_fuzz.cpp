@@ -22,6 +22,8 @@
 #include "graphics/screen/screen_commands.h"
 #include "graphics/sprites/sprite_commands.h"
 #include "graphics/text/font_commands.h"
+#include "graphics/text/glyph_cache.h"
+#include "graphics/text/text_render.h"
 #include "mahjong/commands.h"
 #include "platform/window.h"
 #include "tests/mahjong/variable_names.h"
@@ -42,6 +44,7 @@ void RegisterOnce() {
     graphics::RegisterFrontBufferCommands();
     graphics::RegisterSpriteCommands();
     graphics::RegisterFontCommands();
+    graphics::RegisterGlyphCacheCommands();
     mahjong::RegisterMahjongWallCommands();
     mahjong::RegisterMahjongHandCommands();
     mahjong::RegisterMahjongComCommands();
@@ -67,6 +70,9 @@ void BeforeInput() {
 }
 
 void AfterInput() {
+    // Selected caches are dropped unwritten: an input never leaves files behind.
+    graphics::ResetGlyphCache(&graphics::SelectedGlyphCache(), "", 0, 0);
+    graphics::FreeTextPages(true);
     graphics::SetSpritePageQueries({});
     graphics::ClearImageCache();
     graphics::ForgetImageFileQuery();

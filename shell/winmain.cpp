@@ -45,6 +45,8 @@
 #include "graphics/sprites/sprite.h"
 #include "graphics/sprites/sprite_commands.h"
 #include "graphics/text/font_commands.h"
+#include "graphics/text/glyph_cache_build.h"
+#include "graphics/text/glyph_cache_file.h"
 #include "mahjong/commands.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
@@ -338,6 +340,19 @@ void InstallBuiltServices() {
     graphics::RegisterSpriteCommands();
     ShellServices.make_sprites_permanent = graphics::MakeSpritesPermanent;
     graphics::RegisterFontCommands();
+    graphics::RegisterGlyphCacheCommands();
+    ShellServices.build_glyph_caches = [] {
+        graphics::BuildGlyphCache();
+        graphics::BuildSecondGlyphCache();
+    };
+    // Until the save layer's SaveAtExit takes it as one of its steps, the
+    // changed glyph cache is written here, once per run.
+    ShellServices.save_at_exit = [] {
+        static bool done = false;
+        if (done) return;
+        done = true;
+        graphics::CloseGlyphCache();
+    };
     graphics::SetReapplyDisplayModeHook([] { ShellServices.reapply_display_mode(); });
     mahjong::RegisterMahjongWallCommands();
     mahjong::RegisterMahjongHandCommands();

@@ -29,6 +29,7 @@
 #include "save/save_file.h"
 #include "save/system_file.h"
 #include "fuzz/support/bmp_file.h"
+#include "fuzz/support/glyph_cache_file.h"
 #include "tools/arcpack/arcpack.h"
 #include "tools/kvoasm/kvoasm.h"
 #include "tools/rctenc/rctenc.h"
@@ -172,6 +173,17 @@ std::map<std::string, std::vector<std::pair<std::string, Bytes>>> KnownSeeds() {
     store.keys.push_back({{"Software", "SORVEK_SYSTEM", "SORVEK_RUNTIME"},
                           {{"QuickNum", "sz", "3"}, {"\x95\x5C", "sz", "a=b:[c]\n"}, {"N", "dword", "5"}}});
     seeds["regstore_fuzz"] = {{"store.txt", B(engine::FormatRegStore(store))}, {"junk.txt", B("[x\n=\n%%%\n[a\\\\b]\n")}};
+
+    {
+        Bytes whole = {0};
+        const Bytes file = fuzzsupport::TemplateGlyphCacheFile();
+        whole.insert(whole.end(), file.begin(), file.end());
+        Bytes shortFile(whole.begin(), whole.begin() + 4096);
+        // Patches: the used count past the file, then an offset past used.
+        Bytes patches = {1, 0x10, 0x00, 0x05, 0x00, 4, 0xF0, 0xFF, 0xFF, 0x00,
+                         0x50, 0x00, 0x01, 0x00, 4, 0x40, 0x00, 0x00, 0x00};
+        seeds["glyph_cache_fuzz"] = {{"whole.fcd", whole}, {"short.fcd", shortFile}, {"patches.bin", patches}};
+    }
 
     seeds["text_stream_fuzz"] = {{"crlf.txt", B("line\r\nnext\r\rlone\r")}, {"ctrlz.txt", B("text\x1A" "after\r\n")},
                                  {"path.txt", B("DATA\\\x95\\\\..\\x.png")}};

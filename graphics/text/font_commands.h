@@ -5,5 +5,7 @@ namespace graphics {
 
 // "fonts": font_antialias, load_font, fontout and its companions.
 void RegisterFontCommands();
+// "glyph caches": font_cache_select.
+void RegisterGlyphCacheCommands();
 
 }  // namespace graphics

@@ -15,6 +15,16 @@ uint64_t GlyphBytes(int advance, int rows) {
 }  // namespace
 
 void ResetGlyphCache(TGlyphCache* cache, std::string_view face, int32_t width4, int32_t height4) {
+    ResetGlyphHeader(cache, face, width4, height4);
+    if (cache->block.size() != kGlyphBlockStep) {
+        cache->block.clear();
+        cache->block.resize(kGlyphBlockStep, 0);
+    } else {
+        std::memset(cache->block.data(), 0, kGlyphBlockStep);
+    }
+}
+
+void ResetGlyphHeader(TGlyphCache* cache, std::string_view face, int32_t width4, int32_t height4) {
     if (!cache->header) cache->header = std::make_unique<TGlyphCacheHeader>();
     TGlyphCacheHeader& h = *cache->header;
     std::memset(h.face, 0, sizeof h.face);
@@ -26,7 +36,6 @@ void ResetGlyphCache(TGlyphCache* cache, std::string_view face, int32_t width4, 
     h.capacity = kGlyphBlockStep;
     h.used = 4;
     h.reserved = 0;
-    cache->block.assign(kGlyphBlockStep, 0);
     cache->modified = 0;
     cache->shipped = 0;
 }

@@ -44,6 +44,8 @@ inline uint32_t GlyphIndexAt(std::string_view text, size_t pos, size_t len) {
 // An empty cache of a face and sizes: all tables 0, a 0x80000-byte block,
 // used 4.
 void ResetGlyphCache(TGlyphCache* cache, std::string_view face, int32_t width4, int32_t height4);
+// The same for the header alone (the block is left as it is).
+void ResetGlyphHeader(TGlyphCache* cache, std::string_view face, int32_t width4, int32_t height4);
 // The row height of a cache's glyphs (height x 4 / 4).
 inline int GlyphCacheRowHeight(const TGlyphCache& cache) { return cache.header->height4 / 4; }
 // The advance of a stored glyph, 0 when the cache has none for the index.

@@ -69,6 +69,7 @@ public:
     std::string window;  // X window id, decimal
     int client_width = 640, client_height = 480;
     int window_height = 0;
+    std::string game_folder;  // empty: the build folder's demo
 
     bool Start() {
         const std::string build = testsupport::BuildFolder();
@@ -77,7 +78,7 @@ public:
             setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
             setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
             setenv("SORVEK_PLATFORM", "sdl", 1);
-            const std::string program = build + "/sorvek", game = build + "/demo";
+            const std::string program = build + "/sorvek", game = game_folder.empty() ? build + "/demo" : game_folder;
             execl(program.c_str(), program.c_str(), game.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
