@@ -53,8 +53,8 @@ TEST_F(MahjongDemo, DealsAndDrawsABarPerTile) {
         ASSERT_TRUE(mahjong::IsTileCode(tiles[s]));
         int kind = tiles[s] / 10;
         EXPECT_EQ(cells[6 * s + 1].i, 80 + 36 * s);
-        EXPECT_EQ(cells[6 * s + 2].i, 460 - 2 * kind);
-        EXPECT_EQ(cells[6 * s + 4].i, 2 * kind + 10);
+        EXPECT_EQ(cells[6 * s + 2].i, 470 - kind);
+        EXPECT_EQ(cells[6 * s + 4].i, kind + 6);
     }
     // Then computer 0's target, kind by kind.
     auto* target = engine::FindGlobalVariable(engine::CalcCrc32("@M_com_end#@GLOBAL"));
@@ -63,7 +63,9 @@ TEST_F(MahjongDemo, DealsAndDrawsABarPerTile) {
     for (int s = 0; s < 14; ++s) {
         if (s < 13) EXPECT_EQ(kinds[s], orphans[s]);  // pattern 59
         ASSERT_TRUE(mahjong::IsValidKind(kinds[s]));
-        EXPECT_EQ(cells[6 * (14 + s) + 2].i, 350 - 2 * kinds[s]);
+        EXPECT_EQ(cells[6 * (14 + s) + 2].i, 414 - kinds[s]);
+        // Both rows stay below the other parts of the demo (y 362 on).
+        EXPECT_GE(cells[6 * (14 + s) + 2].i, 362);
     }
     EXPECT_EQ(mahjong::GetMahjongWall().position, 14);  // the four other candidates went back
     platform::Shutdown();
