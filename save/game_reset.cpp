@@ -1,5 +1,6 @@
 #include "save/game_reset.h"
 
+#include <cstring>
 #include <vector>
 
 #include "engine/vm/hooks.h"
@@ -9,7 +10,10 @@
 #include "engine/vm/variables.h"
 #include "graphics/screen/present.h"
 #include "graphics/sprites/sprite.h"
+#include "graphics/text/backlog_buffer.h"
 #include "save/readmark_file.h"
+#include "save/save_file.h"
+#include "save/save_state.h"
 #include "save/system_file.h"
 
 namespace save {
@@ -39,6 +43,30 @@ void ResetGlobals() {
     }
 }
 
+// No request is pending or handled, and nothing may be saved until the
+// script allows it again.
+void ClearRequests() {
+    SystemMenuCode = RequestDuringMenu = PendingSystemRequest = ActiveSystemRequest = 0;
+    SaveAllowed = SnapshotValid = SavePointsEnabled = 0;
+}
+
+bool SnapshotCreated = false;
+
+// The snapshot tables are emptied with both copies of the backlog; at the
+// first call the header is cleared whole and gets its magic.
+void ResetSnapshot() {
+    if (!SnapshotCreated) {
+        SaveHeader = {};
+        std::memcpy(SaveHeader.magic, kSaveFileMagic, sizeof kSaveFileMagic);
+        for (engine::TVariableTable& t : SnapshotTables) engine::InitVariableTable(t, kGlobalTableCapacity);
+        SnapshotCreated = true;
+        return;
+    }
+    for (engine::TVariableTable& t : SnapshotTables) engine::ClearVariableTable(t);
+    std::memset(SaveHeader.backlog, 0, sizeof SaveHeader.backlog);
+    std::memset(graphics::GetBacklogBuffer(), 0, graphics::kBacklogBufferBytes);
+}
+
 void NewMainThread() {
     while (engine::TScriptThread* thread = engine::GetThreadListHead()) engine::DestroyThread(thread);
     engine::SelectThread(engine::CreateScriptThread(0));
@@ -48,7 +76,7 @@ void Nothing() {}
 
 // What this file builds of each step, beside the step's hooks.
 void (*const kBuiltPart[kResetStepCount])() = {
-    Nothing,                    // kResetSystemRequests
+    ClearRequests,              // kResetSystemRequests
     LoadReadMarkFile,           // kResetReadMarks: reads at the first call only
     Nothing,                    // kResetInput
     graphics::ResetScreenShake, // kResetScreenShake
@@ -60,7 +88,7 @@ void (*const kBuiltPart[kResetStepCount])() = {
     engine::ResetVmClock,       // kResetClock
     ReadSystemFile,             // kResetSystemFile: reads at the first call only
     ResetGlobals,               // kResetGlobals
-    Nothing,                    // kResetSnapshot
+    ResetSnapshot,              // kResetSnapshot
     NewMainThread,              // kResetThreads
     Nothing,                    // kResetMenu
 };
@@ -77,6 +105,13 @@ void AddResetHook(TResetStep step, void (*hook)()) {
 
 void ClearResetHooks() {
     for (auto& hooks : StepHooks) hooks.clear();
+}
+
+void ForgetFirstReset() {
+    SnapshotCreated = false;
+    ForgetReadMarkFileRead();
+    ForgetSystemFileRead();
+    engine::FreeVariableTable(engine::PersistentVariables);
 }
 
 void ResetGameState() {

@@ -35,5 +35,8 @@ void ClearResetHooks();
 // table is created on first use); every script thread destroyed and a new
 // main thread (id 0) made current with its top frame.
 void ResetGameState();
+// The next reset is a run's first again: the read-mark and system files are
+// read, the snapshot header cleared whole (tests, fuzzing).
+void ForgetFirstReset();
 
 }  // namespace save

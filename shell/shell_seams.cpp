@@ -16,7 +16,7 @@ int One() { return 1; }
 void NoHook(uint32_t, int) {}
 
 constexpr TShellServices kDefaults = {
-    Nothing, Nothing, Nothing, Zero,
+    Zero, Nothing, Nothing, Zero,
     NothingInt, Nothing, NoHook, Nothing,
     NothingPtr, Nothing, NothingInt, Zero, NothingInt, Nothing,
     Zero,

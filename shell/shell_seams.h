@@ -11,7 +11,8 @@ namespace shell {
 
 struct TShellServices {
     // Game state (save data).
-    void (*load_save_file)();
+    // After the reset of a load request: 1 when the save was loaded.
+    int (*load_save_file)();
     void (*save_at_exit)();
     void (*restore_saved_sound)();
     int (*get_saved_console_open)();

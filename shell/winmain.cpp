@@ -56,6 +56,8 @@
 #include "platform/window.h"
 #include "resources/strings.h"
 #include "save/game_reset.h"
+#include "save/load_save.h"
+#include "save/save_at_exit.h"
 #include "shell/exit_steps.h"
 #include "shell/folders.h"
 #include "shell/input_commands.h"
@@ -311,9 +313,12 @@ void RunLoop() {
             ShellServices.close_movie();
             if (r == kVmLoad) {
                 save::ResetGameState();
-                ShellServices.load_save_file();
-                loaded = true;
-                continue;
+                loaded = ShellServices.load_save_file() != 0;
+                // A save that cannot be loaded gives a fresh start, told as
+                // one (loaded 0), not a start event on a thread with nothing
+                // to run.
+                if (loaded) continue;
+                break;
             }
             if (r == kVmStop) break;
             return;
@@ -345,14 +350,6 @@ void InstallBuiltServices() {
         graphics::BuildGlyphCache();
         graphics::BuildSecondGlyphCache();
     };
-    // Until the save layer's SaveAtExit takes it as one of its steps, the
-    // changed glyph cache is written here, once per run.
-    ShellServices.save_at_exit = [] {
-        static bool done = false;
-        if (done) return;
-        done = true;
-        graphics::CloseGlyphCache();
-    };
     graphics::SetReapplyDisplayModeHook([] { ShellServices.reapply_display_mode(); });
     mahjong::RegisterMahjongWallCommands();
     mahjong::RegisterMahjongHandCommands();
@@ -371,6 +368,10 @@ void InstallBuiltServices() {
     // mapped from CP932.
     ShellServices.set_save_root = [](const char* folder) { SetSaveRoot(folder ? folder : ""); };
     ShellServices.load_user_settings = LoadUserSettings;
+    ShellServices.save_at_exit = save::SaveAtExit;
+    ShellServices.load_save_file = [] { return save::LoadSaveFile() ? 1 : 0; };
+    ShellServices.restore_saved_sound = save::RestoreSavedSound;
+    ShellServices.get_saved_console_open = save::GetSavedConsoleOpen;
     ShellServices.get_save_screenpos = GetSaveScreenpos;
     ShellServices.init_sound = [] { audio::InitSound(); };
 }

@@ -30,6 +30,7 @@
 #include "save/system_file.h"
 #include "fuzz/support/bmp_file.h"
 #include "fuzz/support/glyph_cache_file.h"
+#include "fuzz/support/save_objects.h"
 #include "tools/arcpack/arcpack.h"
 #include "tools/kvoasm/kvoasm.h"
 #include "tools/rctenc/rctenc.h"
@@ -138,6 +139,14 @@ void SaveSeeds(std::map<std::string, std::vector<std::pair<std::string, Bytes>>>
     seeds["save_file_fuzz"].push_back({"thumbnail.sav", *save::EncodeSaveFile()});
     for (auto& table : save::SnapshotTables) engine::FreeVariableTable(table);
     save::ThumbnailPixels.clear();
+
+    // A save that loads against the target's two objects.
+    int32_t save_point = fuzzsupport::AddSaveObjects();
+    if (save_point >= 0) {
+        fuzzsupport::FillLoadableSnapshot(save_point);
+        seeds["save_file_fuzz"].push_back({"loadable.sav", *save::EncodeSaveFile()});
+        for (auto& table : save::SnapshotTables) engine::FreeVariableTable(table);
+    }
 
     engine::SetReadMark(*engine::NewReadMark("START.KVO", 40), 3);
     engine::SetReadMark(*engine::NewReadMark("OTHER.KVO", 9), 8);
