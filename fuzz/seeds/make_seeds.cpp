@@ -280,6 +280,22 @@ std::map<std::string, std::vector<std::pair<std::string, Bytes>>> KnownSeeds() {
         // the mahjong wall
         "builtin.pop mj_new_wall 0\nbuiltin mj_draw 0\nbuiltin.pop mj_return_tile 1\npush.i 31\n"
         "builtin.pop mj_take_tile 1\nbuiltin.pop mj_add_dora 0",
+        // a stacked deal, the own hand, calls and the scoring
+        "push.i 4\nset.i.pop int|global \"@M_maj_mode@GLOBAL\" 0\nbuiltin.pop mj_new_wall 0\n"
+        "builtin.pop mj_build_com_hands 0\nbuiltin.pop mj_set_winds 0\nbuiltin.pop mj_deal_my_hand 0\n"
+        "builtin mj_my_draw 0\npush.i 13\neset.i.pop int|global|idx1 \"@M_my_pre_te#@GLOBAL\" 0\n"
+        "builtin.pop mj_can_reach 0\npush.i 1\nbuiltin.pop mj_can_kan 1\nbuiltin.pop mj_check_my_win 0\n"
+        "builtin.pop mj_get_yaku 0\npush.i 51\npush.i 3\nbuiltin.pop mj_pon 2\npush.i 12\npush.i 120\n"
+        "push.i 3\nbuiltin.pop mj_chi 3\npush.i 290\npush.i 3\nbuiltin.pop mj_kan 2\npush.i 3\n"
+        "builtin.pop mj_count_waits 1\npush.i 3\nbuiltin.pop mj_is_furiten 1\npush.i 3\n"
+        "builtin.pop mj_sort_hand 1\nbuiltin.pop mj_settle_exhausted 0",
+        // the computers: draws, discards, calls, completion
+        "push.i 3\nset.i.pop int|global \"@M_maj_mode@GLOBAL\" 0\nbuiltin.pop mj_new_wall 0\n"
+        "builtin.pop mj_build_com_hands 0\npush.i 0\nbuiltin.pop mj_com_show_hand 1\npush.i 0\n"
+        "builtin mj_com_draw 1\npush.i 0\nbuiltin.pop mj_com_discard 2\npush.i 1\n"
+        "builtin.pop mj_com_discard_slot 1\npush.i 1\nbuiltin.pop mj_com_try_pon 1\npush.i 1\n"
+        "builtin.pop mj_com_try_chi 1\npush.i 1\nbuiltin.pop mj_com_complete_hand 1\npush.i 1\n"
+        "builtin.pop mj_check_com_win 1",
         // boxes
         "push.s \"title\"\npush.s \"text\"\nbuiltin.pop message_box_yesno 2\npush.s \"x\"\n"
         "builtin.pop debug_trace 1",
