@@ -299,6 +299,27 @@ std::map<std::string, std::vector<std::pair<std::string, Bytes>>> KnownSeeds() {
         // boxes
         "push.s \"title\"\npush.s \"text\"\nbuiltin.pop message_box_yesno 2\npush.s \"x\"\n"
         "builtin.pop debug_trace 1",
+        // sprites of a page: moved, pasted, reordered, hidden, released
+        "locals 0 0 0\npush.i 16\npush.i 24\nbuiltin page_create 2\nset.i.pop int|frame 0 0\n"
+        "load int|frame 0 0\nbuiltin sprite_create 1\nset.i.pop int|frame 0 1\n"
+        "push.i 8\npush.i 8\npush.i 0\npush.i 0\nload int|frame 0 0\nbuiltin sprite_create 5\nset.i.pop int|frame 0 2\n"
+        "push.i 0x40000064\npush.i 9\npush.i 7\nload int|frame 0 1\nbuiltin.pop sprite_move 4\n"
+        "load int|frame 0 1\nload int|frame 0 2\nbuiltin.pop sprite_priority_low 2\n"
+        "push.i 2\npush.i 3\nbuiltin get_frontbuffer 0\nload int|frame 0 2\nbuiltin.pop sprite_paste 4\n"
+        "push.i 0\npush.i 10\npush.i 1\npush.i 10\npush.i 0\nload int|frame 0 2\n"
+        "builtin.pop sprite_animate_define 6\npush.i 50\npush.i 200\nload int|frame 0 1\n"
+        "builtin.pop sprite_alfa_set 3\nbuiltin.pop sprite_push 0\nbuiltin.pop frame_wait 0\n"
+        "builtin.pop sprite_pop 0\nload int|frame 0 1\nbuiltin.pop sprite_move_wait 1\n"
+        "load int|frame 0 1\nbuiltin.pop sprite_release 1",
+        // a transformed sprite of a picture: turned, scaled, cross-faded
+        "locals 0\npush.s \"a\"\nbuiltin sprite_create_file_modify 1\nset.i.pop int|frame 0 0\n"
+        "push.i 20\npush.i 30\nload int|frame 0 0\nbuiltin.pop sprite_move 3\n"
+        "push.i 1\npush.i 100\npush.f 45.0\nload int|frame 0 0\nbuiltin.pop sprite_rotate 4\n"
+        "push.f 0.5\npush.i 100\npush.f 2.0\nload int|frame 0 0\nbuiltin.pop sprite_xmodify_define 4\n"
+        "push.i 0x20000032\npush.f 1.5\nload int|frame 0 0\nbuiltin.pop sprite_ymodify_set 3\n"
+        "load int|frame 0 0\nbuiltin.pop ps_sprite_set_smooth_animation 1\nbuiltin.pop frame_wait 0\n"
+        "push.i 2\npush.i 2\npush.i 0\npush.i 0\nload int|frame 0 0\nbuiltin.pop sprite_clip 5\n"
+        "builtin.pop frame_wait 0\nload int|frame 0 0\nbuiltin.pop sprite_release 1",
     });
 
     // An 8 x 2 one-bit cursor with its hot spot, palette and AND mask.
