@@ -37,6 +37,8 @@ int SpriteClip(int32_t argc, int) {
     s->src = r;
     // The cross-fade's page follows the rectangle's size.
     if (s->smooth.on && resized) MakeSmoothPage(s);
+    // Another rectangle is another picture for the transform's work page.
+    s->transform.stamp = 0;
     MarkSpriteArea(s);
     return Result(0);
 }

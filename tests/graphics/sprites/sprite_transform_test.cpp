@@ -371,6 +371,12 @@ TEST_F(SpriteTransformTest, SmoothCrossFade) {
     MarkDirtyRect(front, TRect{0, 0, 320, 240});
     ComposeFrame();
     EXPECT_EQ(Pixel(front, 3, 4), Pixel(s->smooth.work, 3, 4));
+    // A transformed sprite's new rectangle rebuilds its work page.
+    TSprite* t = Transformed(sheet, 100, 100);
+    UpdateSprite(t);
+    ASSERT_NE(t->transform.stamp, 0);
+    Call(kSpriteClip, {Sp(t), I(20), I(0), I(20), I(20)});
+    EXPECT_EQ(t->transform.stamp, 0);
     // A larger rectangle remakes the page.
     Call(kSpriteClip, {Sp(s), I(0), I(0), I(30), I(20)});
     ASSERT_NE(s->smooth.work, nullptr);
