@@ -35,6 +35,9 @@ namespace {
 
 // The stage: 480 x 110 at (80, 185) of the client, over the middle bar.
 constexpr int kStageX = 80, kStageY = 185, kStageW = 480, kStageH = 110;
+// The rows of the stage above the mahjong part's target bars, which reach
+// up to y 276 with heights from the random deal (the stage copies them).
+constexpr int kComparedH = 276 - kStageY;
 constexpr int kBackground = 0x00603010, kMiddleBar = 0x0020C020;
 
 // What the front page holds there before the part runs: the background
@@ -249,18 +252,18 @@ TEST(DemoSpritesXvfb, ScreenshotShowsTheLastFrame) {
         const std::string shot = game.Shot("sprites"), raw = (game.config.path / "stage.rgb").string();
         int status = 0;
         demoxvfb::Tool({"convert", shot, "-crop",
-                        std::to_string(kStageW) + "x" + std::to_string(kStageH) + "+" + std::to_string(kStageX) + "+" +
+                        std::to_string(kStageW) + "x" + std::to_string(kComparedH) + "+" + std::to_string(kStageX) + "+" +
                             std::to_string(game.ClientTop() + kStageY),
                         "+repage", "-depth", "8", "rgb:" + raw},
                        &status);
         const std::vector<uint8_t> rgb = testsupport::ReadFileBytes(raw);
-        if (status != 0 || rgb.size() != static_cast<size_t>(kStageW) * kStageH * 3) {
+        if (status != 0 || rgb.size() != static_cast<size_t>(kStageW) * kComparedH * 3) {
             why = "no crop of the screenshot";
             continue;
         }
         int mismatches = 0;
         std::string first;
-        for (int y = 0; y < kStageH; ++y)
+        for (int y = 0; y < kComparedH; ++y)
             for (int x = 0; x < kStageW; ++x) {
                 const uint8_t* s = &rgb[(static_cast<size_t>(y) * kStageW + x) * 3];
                 const uint8_t* f = ref->Row(y) + 3 * x;
