@@ -22,6 +22,7 @@
 #include "graphics/screen/screen_commands.h"
 #include "graphics/sprites/sprite_commands.h"
 #include "graphics/text/font_commands.h"
+#include "graphics/text/console.h"
 #include "graphics/text/glyph_cache.h"
 #include "graphics/text/text_render.h"
 #include "mahjong/commands.h"
@@ -45,6 +46,7 @@ void RegisterOnce() {
     graphics::RegisterSpriteCommands();
     graphics::RegisterFontCommands();
     graphics::RegisterGlyphCacheCommands();
+    graphics::RegisterMessageWindowCommands();
     mahjong::RegisterMahjongWallCommands();
     mahjong::RegisterMahjongHandCommands();
     mahjong::RegisterMahjongComCommands();
@@ -73,6 +75,7 @@ void AfterInput() {
     // Selected caches are dropped unwritten: an input never leaves files behind.
     graphics::ResetGlyphCache(&graphics::SelectedGlyphCache(), "", 0, 0);
     graphics::FreeTextPages(true);
+    graphics::ResetConsoleForTests();
     graphics::SetSpritePageQueries({});
     graphics::ClearImageCache();
     graphics::ForgetImageFileQuery();

@@ -44,6 +44,7 @@
 #include "graphics/screen/frontbuffer_commands.h"
 #include "graphics/sprites/sprite.h"
 #include "graphics/sprites/sprite_commands.h"
+#include "graphics/text/console.h"
 #include "graphics/text/font_commands.h"
 #include "graphics/text/glyph_cache_build.h"
 #include "graphics/text/glyph_cache_file.h"
@@ -346,6 +347,9 @@ void InstallBuiltServices() {
     ShellServices.make_sprites_permanent = graphics::MakeSpritesPermanent;
     graphics::RegisterFontCommands();
     graphics::RegisterGlyphCacheCommands();
+    graphics::RegisterMessageWindowCommands();
+    RunHooks.text_opcode = graphics::TextOpcodeHook;
+    save::AddResetHook(save::kResetTextLayer, graphics::ResetTextLayer);
     ShellServices.build_glyph_caches = [] {
         graphics::BuildGlyphCache();
         graphics::BuildSecondGlyphCache();

@@ -32,6 +32,7 @@
 #include "engine/vm/objectfile.h"
 #include "engine/vm/readmark.h"
 #include "engine/vm/run_hooks.h"
+#include "graphics/text/console.h"
 #include "engine/vm/run_modes.h"
 #include "engine/vm/thread.h"
 #include "engine/vm/thread_commands.h"
@@ -121,6 +122,8 @@ inline void SetUpOnce() {
     engine::EngineCommandHooks.system_end = [] { engine::EndAllThreads(); };
     engine::SetVmTimeSource([] { return g_now; });
     engine::RunHooks.sleep_ms = [](uint32_t ms) { g_now += ms; };
+    // The message-text opcodes reach the message window's text and controls.
+    engine::RunHooks.text_opcode = graphics::TextOpcodeHook;
 }
 
 inline std::vector<uint8_t> BuildObject(const uint8_t* data, size_t size) {
