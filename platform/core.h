@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/cursor_file.h"
+#include "platform/display.h"
 #include "platform/joystick.h"
 #include "platform/paint.h"
 #include "platform/win32_types.h"
@@ -30,6 +31,7 @@ struct Window {
     int clientWidth = 0;
     int clientHeight = 0;
     bool hasMenu = false;
+    bool menuOverPicture = false;
     int statusStrip = 0;
     std::string statusText;  // CP932
     bool visible = false;
@@ -76,6 +78,11 @@ struct Backend {
     void (*setCursor)(uint32_t cursor) = nullptr;
     std::optional<Surface> (*readBack)(Window*) = nullptr;
     void (*setIcon)(Window*, const uint32_t* argb, int width, int height) = nullptr;
+    // Display modes (display.cpp): the machine's list, showing the window
+    // as a display of w x h (0 x 0: the desktop again), the work area.
+    std::vector<DEVMODE> (*listDisplayModes)() = nullptr;
+    void (*showDisplay)(int w, int h) = nullptr;
+    RECT (*workArea)() = nullptr;
     // Joystick 0 or 1; false when it is not attached.
     bool (*readJoystick)(UINT id, JOYINFO* info) = nullptr;
 };
@@ -136,6 +143,9 @@ void NoteKeyTaken(const MSG& m);
 void MarkMainThread();
 void ResetCursorState();
 void ResetPaintState();
+void ResetDisplayState();
+// The headless machine's modes: those a test set, else a few common ones.
+std::vector<DEVMODE> HeadlessDisplayModes();
 
 }  // namespace core
 }  // namespace platform

@@ -235,6 +235,7 @@ bool StartHeadlessBackend() {
     b.makeCursor = [](const CursorImage&) { return g_nextCursor++; };
     b.readBack = ReadBack;
     b.readJoystick = ReadJoystick;
+    b.listDisplayModes = core::HeadlessDisplayModes;
     core::SetBackend(b);
     {
         std::lock_guard lock(g_timeLock);
@@ -253,6 +254,7 @@ void Reset() {
     core::ResetInputState();
     core::ResetCursorState();
     core::ResetPaintState();
+    core::ResetDisplayState();
     ResetExitHandlersForTests();
     sound::ResetForTests();
     g_frames.clear();

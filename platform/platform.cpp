@@ -50,6 +50,7 @@ void Shutdown() {
     core::ResetInputState();
     core::ResetCursorState();
     core::ResetPaintState();
+    core::ResetDisplayState();
     CloseSoundOutput();
     if (g_started && g_kind == BackendKind::Sdl) StopSdlBackend();
     g_backend = Backend{};

@@ -34,9 +34,27 @@ bool g_sdlStarted = false;
 std::vector<std::string> g_dropped;  // between SDL_DROPBEGIN and SDL_DROPCOMPLETE
 std::map<uint32_t, SDL_Cursor*> g_cursors;
 uint32_t g_nextCursor = 1;
+// The display the main window is shown as in full screen (0 x 0: none).
+int g_displayW = 0, g_displayH = 0;
+
+bool ShownAsDisplay(const SdlWindow* sw) { return g_displayW > 0 && sw == MainSdlWindow(); }
+
+// A point of the SDL window (logical coordinates in full screen) to the
+// client area.
+void ToClient(SdlWindow* sw, int* x, int* y) {
+    if (ShownAsDisplay(sw)) {
+        RECT c = core::ClientScreenRect(sw->record);
+        *x -= c.left;
+        *y -= c.top;
+        return;
+    }
+    *y -= MenuBand(sw->record);
+}
 
 void ApplyPlacement(SdlWindow* sw) {
     Window* w = sw->record;
+    // Over the whole desktop the placement is the display's.
+    if (ShownAsDisplay(sw)) return;
     RECT c = core::ClientScreenRect(w);
     int band = MenuBand(w);
     int x = c.left, y = c.top - band;
@@ -152,6 +170,7 @@ void Present(Window* w, const RECT& painted) {
 }
 
 void NoteSdlPlacement(SdlWindow* sw) {
+    if (ShownAsDisplay(sw)) return;
     Window* w = sw->record;
     Uint32 f = SDL_GetWindowFlags(sw->window);
     bool minimized = (f & SDL_WINDOW_MINIMIZED) != 0;
@@ -223,17 +242,21 @@ void InputEvent(const SDL_Event& e) {
         }
         case SDL_MOUSEMOTION: {
             SdlWindow* sw = FindById(e.motion.windowID);
-            if (sw) core::QueueMouseMove(sw->record, e.motion.x, e.motion.y - MenuBand(sw->record));
+            if (!sw) break;
+            int x = e.motion.x, y = e.motion.y;
+            ToClient(sw, &x, &y);
+            core::QueueMouseMove(sw->record, x, y);
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             SdlWindow* sw = FindById(e.button.windowID);
             int b = ButtonIndex(e.button.button);
-            int y = sw ? e.button.y - MenuBand(sw->record) : 0;
+            int x = e.button.x, y = e.button.y;
+            if (sw) ToClient(sw, &x, &y);
             // Clicks on the menu band belong to the menu, not the client area.
             if (sw && b >= 0 && (y >= 0 || e.type == SDL_MOUSEBUTTONUP))
-                core::QueueMouseButton(sw->record, b, e.type == SDL_MOUSEBUTTONDOWN, e.button.x, y);
+                core::QueueMouseButton(sw->record, b, e.type == SDL_MOUSEBUTTONDOWN, x, y);
             break;
         }
         case SDL_MOUSEWHEEL: {
@@ -364,6 +387,57 @@ int Box(HWND owner, const std::string& text, const std::string& caption, UINT fl
     return ImGuiMessageBox(sw, text, caption, flags);
 }
 
+std::vector<DEVMODE> ListDisplayModes() {
+    std::vector<DEVMODE> modes;
+    const int n = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < n; ++i) {
+        SDL_DisplayMode m;
+        if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
+        DEVMODE d;
+        d.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL | DM_DISPLAYFREQUENCY;
+        d.dmPelsWidth = static_cast<DWORD>(m.w);
+        d.dmPelsHeight = static_cast<DWORD>(m.h);
+        // SDL counts the colour bits; Windows counts the pixel's bytes.
+        const int bits = SDL_BITSPERPIXEL(m.format);
+        d.dmBitsPerPel = static_cast<DWORD>(bits == 24 && SDL_BYTESPERPIXEL(m.format) == 4 ? 32 : bits);
+        d.dmDisplayFrequency = static_cast<DWORD>(m.refresh_rate);
+        modes.push_back(d);
+    }
+    if (modes.empty()) {
+        SDL_DisplayMode m;
+        if (SDL_GetDesktopDisplayMode(0, &m) == 0) {
+            DEVMODE d;
+            d.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL | DM_DISPLAYFREQUENCY;
+            d.dmPelsWidth = static_cast<DWORD>(m.w);
+            d.dmPelsHeight = static_cast<DWORD>(m.h);
+            d.dmBitsPerPel = 32;
+            d.dmDisplayFrequency = static_cast<DWORD>(m.refresh_rate);
+            modes.push_back(d);
+        }
+    }
+    return modes;
+}
+
+void ShowDisplay(int w, int h) {
+    g_displayW = w > 0 && h > 0 ? w : 0;
+    g_displayH = g_displayW ? h : 0;
+    SdlWindow* sw = MainSdlWindow();
+    if (!sw) return;
+    SDL_SetWindowFullscreen(sw->window, g_displayW ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!g_displayW) {
+        // Back on the desktop: the window takes its record's place again.
+        sw->width = sw->height = -1;
+        ApplyPlacement(sw);
+    }
+    sw->framePending = true;
+}
+
+RECT WorkArea() {
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0) return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return RECT{r.x, r.y, r.x + r.w, r.y + r.h};
+}
+
 void ScreenSize(int* width, int* height) {
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) *width = mode.w, *height = mode.h;
@@ -483,9 +557,26 @@ void Render(SdlWindow* sw, bool present) {
         SDL_Rect b{0, 0, w->clientWidth, band};
         SDL_RenderFillRect(r, &b);
     }
-    if (sw->texture) {
-        SDL_Rect dst{0, band, sw->textureWidth, sw->textureHeight};
-        SDL_RenderCopy(r, sw->texture, nullptr, &dst);
+    if (ShownAsDisplay(sw)) {
+        // The display of the chosen size, scaled to the desktop with its
+        // aspect kept; SDL maps the pointer back to it.
+        SDL_RenderSetLogicalSize(r, g_displayW, g_displayH);
+        RECT c = core::ClientScreenRect(w);
+        if (sw->texture) {
+            SDL_Rect dst{c.left, c.top, sw->textureWidth, sw->textureHeight};
+            SDL_RenderCopy(r, sw->texture, nullptr, &dst);
+        }
+        if (w->hasMenu && w->menuOverPicture) {
+            SDL_SetRenderDrawColor(r, 240, 240, 240, 255);
+            SDL_Rect b{0, 0, g_displayW, GetSystemMetrics(SM_CYMENU)};
+            SDL_RenderFillRect(r, &b);
+        }
+    } else {
+        SDL_RenderSetLogicalSize(r, 0, 0);
+        if (sw->texture) {
+            SDL_Rect dst{0, band, sw->textureWidth, sw->textureHeight};
+            SDL_RenderCopy(r, sw->texture, nullptr, &dst);
+        }
     }
     if (sw->ownsImGui) DrawImGui(sw);
     if (present) SDL_RenderPresent(r);
@@ -498,6 +589,9 @@ bool StartSdlBackend() {
     using namespace sdl;
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Full screen is the desktop's own mode: leaving the window's focus
+    // is the display manager's business, not a reason to minimise.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // The close button is answered by the close question, not by an end.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -537,6 +631,9 @@ bool StartSdlBackend() {
     b.readBack = ReadBack;
     b.setIcon = SetIcon;
     b.readJoystick = ReadJoystick;
+    b.listDisplayModes = ListDisplayModes;
+    b.showDisplay = ShowDisplay;
+    b.workArea = WorkArea;
     core::SetBackend(b);
     SetClockSource(nullptr, nullptr);
     SDL_Keymod mod = SDL_GetModState();
@@ -552,6 +649,7 @@ void StopSdlBackend() {
     while (!g_windows.empty()) WindowDestroyed(g_windows.back()->record);
     SetTextInputSwitch(nullptr);
     StopJoysticks();
+    g_displayW = g_displayH = 0;
     if (g_sdlStarted) SDL_Quit();
     g_sdlStarted = false;
 }

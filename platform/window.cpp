@@ -8,6 +8,7 @@
 
 #include "platform/core.h"
 #include "platform/cursor_file.h"
+#include "platform/display.h"
 #include "platform/message.h"
 #include "platform/paint.h"
 #include "platform/sjis.h"
@@ -326,6 +327,18 @@ bool HasMenuBand(HWND hwnd) {
     return w && w->hasMenu;
 }
 
+void ShowMenuOverPicture(HWND hwnd, bool shown) {
+    Window* w = Live(hwnd);
+    if (!w || w->menuOverPicture == shown) return;
+    w->menuOverPicture = shown;
+    if (auto fn = core::CurrentBackend().windowChanged) fn(w);
+}
+
+bool IsMenuOverPicture(HWND hwnd) {
+    Window* w = Live(hwnd);
+    return w && w->menuOverPicture;
+}
+
 void SetMenuBand(HWND hwnd, bool present) {
     Window* w = Live(hwnd);
     if (!w || w->parent || w->hasMenu == present) return;
@@ -541,6 +554,8 @@ HWND FindWindowByTitle(std::string_view title) {
 int GetSystemMetrics(int index) {
     int sw = 1920, sh = 1080;
     if (auto fn = core::CurrentBackend().screenSize) fn(&sw, &sh);
+    // A changed display mode is the screen's size while it is in place.
+    if (auto changed = ChangedDisplaySize()) sw = changed->first, sh = changed->second;
     switch (index) {
         case SM_CXSCREEN:
         case SM_CXVIRTUALSCREEN: return sw;

@@ -52,6 +52,10 @@ bool HasMenuBand(HWND hwnd);
 // The menu band comes and goes (a detached menu bar); the client area
 // shrinks or grows by it and the window gets WM_SIZE.
 void SetMenuBand(HWND hwnd, bool present);
+// In full screen the menu is shown over the top of the client area instead
+// of above it (the window does not move).
+void ShowMenuOverPicture(HWND hwnd, bool shown);
+bool IsMenuOverPicture(HWND hwnd);
 // Height of a status strip at the bottom of the client area; the
 // presentation keeps its picture above it.
 void SetStatusStripHeight(HWND hwnd, int height);

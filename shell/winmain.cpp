@@ -60,6 +60,7 @@
 #include "save/load_save.h"
 #include "save/save_at_exit.h"
 #include "shell/exit_steps.h"
+#include "shell/display_state.h"
 #include "shell/folders.h"
 #include "shell/input_commands.h"
 #include "shell/input_state.h"
@@ -368,6 +369,7 @@ void InstallBuiltServices() {
     InstallDebuggerLink();
     ShellServices.connect_debugger = [](const char* commandLine) { ConnectDebugger(commandLine ? commandLine : ""); };
     InstallInputLayer();
+    InstallDisplayManager();
     // The root stays an on-disk path; only the game paths below it are
     // mapped from CP932.
     ShellServices.set_save_root = [](const char* folder) { SetSaveRoot(folder ? folder : ""); };
@@ -499,6 +501,7 @@ int WinMain(const std::vector<std::string>& args) {
     SetLeaveFullScreenHook([] { ShellServices.set_full_screen(0); });
     SetExitHook(ExitOnFatalError);
     DisableIme();
+    SetUpDisplay(Shell.dev_mode);
     platform::UpdateWindow(GetMainWindow());
     platform::SetTimer(GetMainWindow(), kShellTimerId, 100);
     if (GetDefInt("ERASEONSPACE", 0) != 0) SetSpaceKeyRole(1);
