@@ -423,10 +423,21 @@ void ShowDisplay(int w, int h) {
     g_displayH = g_displayW ? h : 0;
     SdlWindow* sw = MainSdlWindow();
     if (!sw) return;
-    SDL_SetWindowFullscreen(sw->window, g_displayW ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (!g_displayW) {
+    if (g_displayW) {
+        // A borderless window over the desktop's bounds: SDL's own desktop
+        // full screen needs a window manager that honours it, and then
+        // ignores the size it is given.
+        SDL_Rect b;
+        if (SDL_GetDisplayBounds(0, &b) == 0) {
+            SDL_SetWindowBordered(sw->window, SDL_FALSE);
+            SDL_SetWindowPosition(sw->window, b.x, b.y);
+            SDL_SetWindowSize(sw->window, b.w, b.h);
+            SDL_RaiseWindow(sw->window);
+        }
+    } else {
         // Back on the desktop: the window takes its record's place again.
-        sw->width = sw->height = -1;
+        SDL_SetWindowBordered(sw->window, SDL_TRUE);
+        sw->width = sw->height = sw->x = sw->y = -1;
         ApplyPlacement(sw);
     }
     sw->framePending = true;
@@ -589,8 +600,8 @@ bool StartSdlBackend() {
     using namespace sdl;
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    // Full screen is the desktop's own mode: leaving the window's focus
-    // is the display manager's business, not a reason to minimise.
+    // Leaving full screen on focus loss is the display manager's business,
+    // not a reason to minimise.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // The close button is answered by the close question, not by an end.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
