@@ -27,6 +27,9 @@
 #include "graphics/text/text_render.h"
 #include "mahjong/commands.h"
 #include "platform/window.h"
+#include "save/save_file.h"
+#include "save/save_point.h"
+#include "save/slot_commands.h"
 #include "tests/mahjong/variable_names.h"
 #include "tests/support/screen_reset.h"
 
@@ -52,6 +55,9 @@ void RegisterOnce() {
     mahjong::RegisterMahjongComCommands();
     mahjong::RegisterMahjongDealCommands();
     engine::RegisterMessageBoxCommands();
+    // Slot files go to the scratch folder.
+    engine::SetSaveRoot(folder);
+    save::RegisterSaveSlotCommands();
     engine::RunHooks.allow_frame = graphics::AllowFrame;
     engine::RunHooks.compose_frame = graphics::ComposeFrame;
 }
@@ -81,6 +87,8 @@ void AfterInput() {
     graphics::ForgetImageFileQuery();
     testsupport::FreeScreenState();
     engine::ResetMainWindowForTests();
+    save::ReleaseSnapshot();
+    save::ThumbnailPixels.clear();
 }
 
 }  // namespace

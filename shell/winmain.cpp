@@ -59,6 +59,7 @@
 #include "save/game_reset.h"
 #include "save/load_save.h"
 #include "save/save_at_exit.h"
+#include "save/slot_commands.h"
 #include "shell/exit_steps.h"
 #include "shell/display_state.h"
 #include "shell/folders.h"
@@ -375,6 +376,7 @@ void InstallBuiltServices() {
     ShellServices.set_save_root = [](const char* folder) { SetSaveRoot(folder ? folder : ""); };
     ShellServices.load_user_settings = LoadUserSettings;
     ShellServices.save_at_exit = save::SaveAtExit;
+    save::RegisterSaveSlotCommands();
     ShellServices.load_save_file = [] { return save::LoadSaveFile() ? 1 : 0; };
     ShellServices.restore_saved_sound = save::RestoreSavedSound;
     ShellServices.get_saved_console_open = save::GetSavedConsoleOpen;

@@ -168,14 +168,6 @@ std::string RunInProcess(bool corrupt) {
                 engine::PushInt(0);
                 return 0;
             });
-            // The save point itself comes with the slot commands; here it
-            // only leaves its result.
-            engine::RegisterBuiltin(save::kSavePointCommandId, "save_point", engine::TBuiltinKind::kOrdinary,
-                                    [](int32_t, int) {
-                                        Log("save point " + std::string(engine::ArgText(1)));
-                                        engine::PushInt(0);
-                                        return 0;
-                                    });
             shell::WinMain({"sorvek"});
             std::_Exit(4);
         },
@@ -185,7 +177,7 @@ std::string RunInProcess(bool corrupt) {
 }
 
 TEST(SaveGameDeathTest, ALoadGoesOnFromTheSavePointWithTheSavedValues) {
-    EXPECT_EQ(RunInProcess(false), "start 0\nload\nstart 1\nsave point title\nvalue 1234 just loaded 1\n");
+    EXPECT_EQ(RunInProcess(false), "start 0\nload\nstart 1\nvalue 1234 just loaded 1\n");
 }
 
 TEST(SaveGameDeathTest, ACorruptSaveGivesTheBoxAndAFreshStart) {
