@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "audio/audio_channels.h"
 #include "audio/sound_device.h"
 #include "engine/config/deffile.h"
 #include "engine/config/registry.h"
@@ -382,6 +383,9 @@ void InstallBuiltServices() {
     ShellServices.get_saved_console_open = save::GetSavedConsoleOpen;
     ShellServices.get_save_screenpos = GetSaveScreenpos;
     ShellServices.init_sound = [] { audio::InitSound(); };
+    audio::RegisterAudioChannelCommands();
+    save::AddResetHook(save::kResetAudio, audio::ResetAudio);
+    SetKeepAudioHook(audio::KeepAudioOnNextReset);
 }
 
 }  // namespace
