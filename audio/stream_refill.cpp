@@ -25,6 +25,17 @@ struct Outcome {
     bool openFailed = false;
 };
 
+// Bytes per second of a format (rate x block align).
+uint64_t BytesPerSecond(const WaveFormat& f) { return uint64_t{f.samplesPerSec} * f.blockAlign; }
+
+// What `bytes` of the ring's format come to in the source's format, so that
+// data that is converted does not overfill the ring.
+int64_t InSourceBytes(const TStream* s, int64_t bytes) {
+    const uint64_t ring = BytesPerSecond(s->bufferFormat), source = BytesPerSecond(s->source.outputFormat);
+    if (ring == 0 || source == 0 || ring == source) return bytes;
+    return std::max<int64_t>(1, static_cast<int64_t>(static_cast<unsigned __int128>(bytes) * source / ring));
+}
+
 // Worker-owned fields only: runs with the locks down.
 Outcome Produce(TStream* s, int chunks, int32_t outChunk, std::vector<uint8_t>& pcm) {
     Outcome out;
@@ -45,12 +56,18 @@ Outcome Produce(TStream* s, int chunks, int32_t outChunk, std::vector<uint8_t>& 
     }
     if (s->openFailed) return out;
     if (s->source.ogg) {
-        DecodeOgg(s->source.ogg, chunks * outChunk, pcm);
+        const uint32_t block = std::max<uint32_t>(s->source.outputFormat.blockAlign, 1);
+        int64_t want = InSourceBytes(s, int64_t{chunks} * outChunk);
+        want = std::max<int64_t>(block, want - want % block);
+        DecodeOgg(s->source.ogg, static_cast<int32_t>(want), pcm);
         out.oggEnd = IsOggAtEnd(s->source.ogg) == 1;
         out.oggFinished = IsOggLooping(s->source.ogg) == 0;
         return out;
     }
-    ReadWaveChunks(s->source, chunks, pcm);
+    // Whole source chunks, about as many as the ring's bytes ask for.
+    const int64_t sourceChunk = std::max<int32_t>(s->source.outputChunk, 1);
+    const int64_t wanted = InSourceBytes(s, int64_t{chunks} * outChunk);
+    ReadWaveChunks(s->source, static_cast<int>(std::max<int64_t>(1, (wanted + sourceChunk - 1) / sourceChunk)), pcm);
     out.wavDone = IsWaveDataDone(s->source);
     return out;
 }

@@ -1,6 +1,8 @@
 #include "shell/winmain.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <ctime>
 #include <sys/statvfs.h>
 #include <sys/stat.h>
@@ -53,6 +55,8 @@
 #include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/pathmap.h"
+#include "platform/platform.h"
+#include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/sjis.h"
 #include "platform/window.h"
@@ -412,6 +416,15 @@ int WinMain(const std::vector<std::string>& args) {
     RegisterGeneralLibrary();
     InstallBuiltServices();
     RunHooks.pump_messages = [] { PumpMessages(); };
+    // Headless, the idle sleep also moves the fake clock, so what runs on
+    // it (timers, the stream worker, the test output's mix) keeps up with
+    // the run.
+    if (platform::IsHeadless()) {
+        RunHooks.sleep_ms = [](uint32_t ms) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            platform::Sleep(ms);
+        };
+    }
     // A long folder scan (the object loader's retry rescans) keeps the
     // window answering.
     SetArchiveScanHook([] { PumpMessages(); });

@@ -15,6 +15,7 @@
 #include "engine/vm/vm_clock.h"
 #include "platform/sjis.h"
 #include "platform/sound.h"
+#include "tests/support/missing_tool.h"
 #include "tests/audio/stream_fixture.h"
 #include "tests/support/goertzel.h"
 #include "tests/support/script_errors.h"
@@ -395,6 +396,37 @@ TEST_F(AudioCommands, AGameResetStopsEveryStreamUnlessKept) {
     EXPECT_TRUE(MusicChannel.fileName.empty());
     EXPECT_EQ(EffectChannels[0].loopFlag, 1);  // kept
     EXPECT_EQ(EffectChannels[1].pendingPan, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AudioCommands, MusicReplaceBehindAnOggLoopPart) {
+    if (!testsupport::HaveProgram("sox") || !testsupport::HaveProgram("oggenc")) SORVEK_SKIP_MISSING() << "sox/oggenc missing";
+    ASSERT_TRUE(WriteTone("part.ogg", 660, 0.5, 22050, 1));
+    Int("music_intro", {S("bgm"), S("part")});
+    Pass(20);
+    Int("music_replace", {S("se"), I(0)});
+    // The looping music reports each end of its data: waited out until the
+    // stream is gone.
+    int rounds = 0;
+    do {
+        Int("music_clear_end");
+        ASSERT_GE(WaitPasses("music_wait"), 0);
+    } while (Int("music_stat") != 0 && ++rounds < 20);
+    EXPECT_LT(rounds, 20);
+    Pass(5);
+    const std::vector<int16_t>& mix = Mixed();
+    size_t start = FirstSound(mix);
+    // bgm (3000), the loop part's tone, then se (2000) once.
+    EXPECT_NEAR(mix[2 * (start + 100)], 3000, 4);
+    EXPECT_GT(testsupport::ToneAmplitude(mix, 2, 660, 44100, start + 23000, 20000), 8000);
+    size_t tail = mix.size() / 2 - 20000;
+    for (size_t f = tail; f < mix.size() / 2; ++f) ASSERT_EQ(mix[2 * f], 0) << f;
+    bool sawEffect = false;
+    for (size_t f = start + 22050; f < mix.size() / 2; f += 100) sawEffect |= std::abs(mix[2 * f] - 2000) <= 2;
+    EXPECT_TRUE(sawEffect);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/sjis.h"
+#include "tests/support/missing_tool.h"
 #include "tests/audio/stream_fixture.h"
 #include "tests/support/goertzel.h"
 
@@ -127,7 +128,7 @@ TEST_F(StreamTest, AQueuedFileTakesOverAtTheEnd) {
         {"a.ogg", "b.ogg", false}, {"a.wav", "b.ogg", false}, {"a.ogg", "b.wav", true},
         {"a.wav", "b.ogg", true},  {"a.ogg", "b.wav", false},
     };
-    if (!testsupport::HaveProgram("sox") || !testsupport::HaveProgram("oggenc")) GTEST_SKIP() << "sox/oggenc missing";
+    if (!testsupport::HaveProgram("sox") || !testsupport::HaveProgram("oggenc")) SORVEK_SKIP_MISSING() << "sox/oggenc missing";
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.first) + " then " + row.queued + (row.beforeFirstVisit ? " early" : " late"));
         ASSERT_TRUE(WriteTone(row.first, 441, 0.6));

@@ -7,6 +7,7 @@
 #include <future>
 #include <mutex>
 
+#include "tests/support/missing_tool.h"
 #include "tests/audio/stream_fixture.h"
 #include "tests/support/goertzel.h"
 
@@ -37,7 +38,7 @@ protected:
 };
 
 TEST_F(StreamThreads, AWavThenAQueuedOggPlayInOrder) {
-    if (!testsupport::HaveProgram("sox") || !testsupport::HaveProgram("oggenc")) GTEST_SKIP() << "sox/oggenc missing";
+    if (!testsupport::HaveProgram("sox") || !testsupport::HaveProgram("oggenc")) SORVEK_SKIP_MISSING() << "sox/oggenc missing";
     ASSERT_TRUE(WriteTone("first.wav", 441, 0.5));
     ASSERT_TRUE(WriteTone("second.ogg", 1323, 0.5));
     int32_t id = PlayStream("first.wav", 1000, 0);

@@ -1,37 +1,82 @@
-// The demo game's sound on a real X server, through SDL's disk audio driver:
-// the device starts without a box and its file fills with the mix.
+// The demo game's sound: under Xvfb through SDL's disk audio driver, and
+// headless into SORVEK_HEADLESS_AUDIO, the mix holds its tones in order: the
+// music's intro (440 Hz), its loop part (660 Hz), the closing file (550 Hz),
+// the voice (880 Hz), then both effects at once (990 and 1320 Hz).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <vector>
 
+#include "tests/support/missing_tool.h"
+#include "tests/support/goertzel.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_support.h"
-#include "tests/support/missing_tool.h"
 
 namespace {
 
-TEST(DemoAudio, DiskDriverStartsWithoutABoxAndFillsItsFile) {
+using Tones = std::set<int>;
+
+const std::vector<Tones> kExpected = {{440}, {660}, {550}, {880}, {990, 1320}};
+
+// The tones of each 100 ms of 44.1 kHz stereo, one entry per run; windows
+// across a change (or silent) are left out.
+std::vector<Tones> ToneSequence(const std::vector<uint8_t>& bytes) {
+    std::vector<int16_t> mix(bytes.size() / 2);
+    std::memcpy(mix.data(), bytes.data(), mix.size() * 2);
+    std::vector<Tones> runs;
+    for (size_t f = 0; f + 4410 <= mix.size() / 2; f += 4410) {
+        Tones heard;
+        bool unclear = false;
+        for (int hz : {440, 660, 550, 880, 990, 1320}) {
+            double a = testsupport::ToneAmplitude(mix, 2, hz, 44100, f, 4410);
+            if (a > 1500) heard.insert(hz);
+            else if (a > 300) unclear = true;
+        }
+        if (heard.empty() || unclear) continue;
+        // A window across a change hears both sides: not one of the parts.
+        if (std::find(kExpected.begin(), kExpected.end(), heard) == kExpected.end()) continue;
+        if (runs.empty() || runs.back() != heard) runs.push_back(heard);
+    }
+    return runs;
+}
+
+
+TEST(DemoAudio, DiskDriverFileHoldsTheTonesInOrder) {
     if (!testsupport::HaveProgram("xvfb-run")) SORVEK_SKIP_MISSING() << "xvfb-run missing";
     testsupport::TempDir config, runtime, out;
     std::string build = testsupport::BuildFolder();
     std::string file = (out.path / "demo.raw").string();
-    // Display numbers of its own (see the demo's window test).
+    // Display numbers of its own (see the demo's window test). The disk
+    // driver writes at the pace of real time: ten seconds hold the sequence.
     auto r = testsupport::RunProgram(
         {"/usr/bin/xvfb-run", "-a", "-n", "150", "-s", "-screen 0 1024x768x24", "/usr/bin/env", "SDL_VIDEODRIVER=x11",
          "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + file, "SORVEK_PLATFORM=sdl", "ASAN_OPTIONS=detect_leaks=0",
-         "/usr/bin/timeout", "-s", "KILL", "3", build + "/sorvek", build + "/demo"},
-        {{"XDG_CONFIG_HOME", config.path.string()}, {"XDG_RUNTIME_DIR", runtime.path.string()}}, "", 30000);
+         "/usr/bin/timeout", "-s", "KILL", "10", build + "/sorvek", build + "/demo"},
+        {{"XDG_CONFIG_HOME", config.path.string()}, {"XDG_RUNTIME_DIR", runtime.path.string()}}, "", 60000);
     EXPECT_EQ(r.exit_code, 137) << r.output;
     EXPECT_EQ(r.output.find("box ["), std::string::npos) << r.output;
     std::vector<uint8_t> bytes = testsupport::ReadFileBytes(file);
-    // At least a quarter second of 44.1 kHz 16-bit stereo came out.
-    EXPECT_GT(bytes.size(), 44100u);
-    EXPECT_EQ(bytes.size() % 4, 0u);
-    // Nothing plays yet: only the device's keep-alive.
-    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<long>(bytes.size()));
+    EXPECT_EQ(ToneSequence(bytes), kExpected);
+}
+
+TEST(DemoAudio, HeadlessRunWritesTheSameSequence) {
+    testsupport::TempDir config, runtime, out;
+    std::string build = testsupport::BuildFolder();
+    std::string file = (out.path / "demo.raw").string();
+    auto r = testsupport::RunProgram({"/usr/bin/timeout", "-s", "KILL", "10", build + "/sorvek", "--headless",
+                                      build + "/demo"},
+                                     {{"XDG_CONFIG_HOME", config.path.string()},
+                                      {"XDG_RUNTIME_DIR", runtime.path.string()},
+                                      {"SORVEK_PLATFORM", "headless"},
+                                      {"SORVEK_HEADLESS_AUDIO", file},
+                                      {"ASAN_OPTIONS", "detect_leaks=0"}},
+                                     "", 60000);
+    EXPECT_TRUE(r.exit_code == 137 || r.exit_code == -9) << r.exit_code << r.output;
+    EXPECT_EQ(ToneSequence(testsupport::ReadFileBytes(file)), kExpected);
 }
 
 }  // namespace
