@@ -1,11 +1,8 @@
 #include "platform/debug_link.h"
 
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -26,12 +23,6 @@ struct TLink {
 
 TLink Link;
 std::function<std::optional<uint32_t>(int)> PeerUidForTests;
-
-// Frames handed over by the reader, for WaitForDebugFrame.
-std::mutex HandedLock;
-std::condition_variable HandedSignal;
-uint64_t Handed = 0;
-uint64_t HandedSeen = 0;
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -61,14 +52,7 @@ bool ReadExactly(int fd, uint8_t* p, size_t n) {
     return true;
 }
 
-void HandOver(std::function<void()> task) {
-    RunOnMainThread(std::move(task));
-    {
-        std::lock_guard lock(HandedLock);
-        ++Handed;
-    }
-    HandedSignal.notify_all();
-}
+void HandOver(std::function<void()> task) { RunOnMainThread(std::move(task)); }
 
 void EndLinkOnMainThread(uint64_t generation);
 
@@ -187,12 +171,6 @@ bool SendDebugFrame(const TDebugFrame& frame) {
         n -= static_cast<size_t>(wrote);
     }
     return true;
-}
-
-void WaitForDebugFrame(uint32_t ms) {
-    std::unique_lock lock(HandedLock);
-    HandedSignal.wait_for(lock, std::chrono::milliseconds(ms), [] { return Handed != HandedSeen; });
-    HandedSeen = Handed;
 }
 
 void CloseDebugLink() {

@@ -64,9 +64,6 @@ bool IsDebugLinkOpen();
 // Main thread only. Never blocks for more than a second; a failed write
 // ends the link (on_closed runs before this returns).
 bool SendDebugFrame(const TDebugFrame& frame);
-// Waits up to ms of real time for the reader to hand a frame over (the
-// fake clock of the headless backend does not move while a peer thinks).
-void WaitForDebugFrame(uint32_t ms);
 // Ends the link: the reader thread is joined; on_closed does not run.
 void CloseDebugLink();
 

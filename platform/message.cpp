@@ -3,6 +3,8 @@
 #include "platform/message.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -23,6 +25,7 @@ constexpr UINT kTaskMessage = 0xBFFF;
 std::thread::id g_mainThread = std::this_thread::get_id();
 
 std::mutex g_postLock;  // guards g_posted and g_tasks
+std::condition_variable g_postSignal;  // a message was posted
 std::deque<MSG> g_posted;
 std::deque<std::function<void()>> g_tasks;
 
@@ -64,6 +67,11 @@ void Stamp(MSG& m) {
 }
 
 }  // namespace
+
+void WaitForPostedMessage(uint32_t ms) {
+    std::unique_lock lock(g_postLock);
+    g_postSignal.wait_for(lock, std::chrono::milliseconds(ms), [] { return !g_posted.empty(); });
+}
 
 bool IsMainThread() { return std::this_thread::get_id() == g_mainThread; }
 
@@ -156,6 +164,7 @@ bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         std::lock_guard lock(g_postLock);
         g_posted.push_back(m);
     }
+    g_postSignal.notify_all();
     if (!IsMainThread())
         if (auto fn = core::CurrentBackend().wake) fn();
     return true;
@@ -309,6 +318,7 @@ void RunOnMainThread(std::function<void()> fn) {
         g_tasks.push_back(std::move(fn));
         g_posted.push_back(MSG{nullptr, kTaskMessage, 0, 0, 0, {}});
     }
+    g_postSignal.notify_all();
     if (auto fn2 = core::CurrentBackend().wake) fn2();
 }
 

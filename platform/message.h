@@ -40,6 +40,10 @@ DWORD GetMessageTime();
 // any thread.
 void RunOnMainThread(std::function<void()> fn);
 bool IsMainThread();
+// Waits up to ms of real time until something is posted (another thread's
+// message or task). For waits on other threads or processes under the
+// headless backend, whose clock is fake and does not wait.
+void WaitForPostedMessage(uint32_t ms);
 
 // Timers: WM_TIMER with the id in wParam; at most one pending per timer,
 // rescheduled from the time it is taken. Ids of a window are the caller's;

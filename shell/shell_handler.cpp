@@ -4,6 +4,7 @@
 
 #include "engine/config/deffile.h"
 #include "engine/config/registry.h"
+#include "engine/debug/devtools.h"
 #include "engine/system/mainwindow.h"
 #include "engine/system/msgbox.h"
 #include "platform/sjis.h"
@@ -47,6 +48,10 @@ int ShellMessageHandler(HWND, UINT message, WPARAM wParam, LPARAM) {
         return 1;
     case kForcedExitMessage:
         RunExitSteps();
+        return 1;
+    case engine::kCompiledMessage:
+    case engine::kNotCompiledMessage:
+        engine::SetCompilerDoneFlag(true);
         return 1;
     case WM_TIMER:
         // The shell's 100 ms timer has nothing to do.

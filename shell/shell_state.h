@@ -17,8 +17,6 @@ struct TShellState {
     bool discard_cache = false;
     std::string definition_file;
     std::string program_folder;  // the executable's folder
-    std::string watch_list;
-    std::string editor = "none";
     int topmost = 0;
     int win_stat = 0;       // wanted full-screen state as read at start-up
     int win_pos_x = -9999, win_pos_y = -9999;

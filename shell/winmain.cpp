@@ -17,6 +17,7 @@
 #include "engine/config/user_settings.h"
 #include "engine/debug/box_commands.h"
 #include "engine/debug/debugger.h"
+#include "engine/debug/devtools.h"
 #include "engine/debug/error.h"
 #include "engine/debug/save_path.h"
 #include "engine/files/archive.h"
@@ -177,12 +178,13 @@ void ReadShellRegistry() {
     SetFastVoicePlay(ReadRegInt(G(), L(), "FastVoicePlay", 0));
     char text[260];
     ReadRegString(G(), L(), "WatchList", "", text, sizeof text);
-    Shell.watch_list = text;
+    SetWatchList(text);
     ReadRegString(G(), L(), "Editor", "none", text, sizeof text);
-    Shell.editor = text;
+    std::string editor = text;
     // No editor of the known list exists here; the fast-read file's third
     // line can still name one.
-    if (GetReleaseMode() != 1 && Shell.editor == "none") Shell.editor.clear();
+    if (GetReleaseMode() != 1 && editor == "none") editor.clear();
+    SetEditorTemplate(editor);
     Shell.topmost = ReadRegInt(G(), L(), "TOPMOST", 0);
     SetFullScreenRate(ReadRegInt(G(), L(), "FullScFreq", 0));
     SetFullScreenDepth(ReadRegInt(G(), L(), "FullScBits", 0));
@@ -239,6 +241,9 @@ bool CreateMainWindow() {
     // raised so that the window can still be reached.
     if (y >= screenH - ch / 3) y = screenH - ch / 3;
     int outerW = r.right - r.left, outerH = r.bottom - r.top;
+    // Room for the status bar of the development mode.
+    const int statusHeight = platform::GetSystemMetrics(platform::SM_CYCAPTION) + 5;
+    if (Shell.dev_mode) outerH += statusHeight;
     if (!ShellServices.get_save_screenpos() || x == platform::CW_USEDEFAULT) {
         x = platform::CW_USEDEFAULT;
         y = platform::CW_USEDEFAULT;
@@ -247,6 +252,17 @@ bool CreateMainWindow() {
                                                      x, y, outerW, outerH, nullptr, true);
     if (!window) return false;
     SetMainWindow(window);
+    // 20: the status bar of the development mode, where the watch shows.
+    if (Shell.dev_mode) {
+        platform::SetStatusStripHeight(window, statusHeight);
+        // "ヘルプ -> バージョン情報で変数のウオッチが可能です　↑この部分にゴミが出るのはデバッグモードでの仕様です。製品では大丈夫です"
+        platform::SetStatusStripText(
+            window,
+            "\x83w\x83\x8B\x83v -> \x83o\x81[\x83W\x83\x87\x83\x93\x8F\xEE\x95\xF1\x82\xC5\x95\xCF\x90\x94\x82\xCC\x83"
+            "E\x83I\x83" "b\x83`\x82\xAA\x89\xC2\x94\x5C\x82\xC5\x82\xB7\x81@\x81\xAA\x82\xB1\x82\xCC\x95\x94\x95\xAA\x82\xC9\x83"
+            "S\x83~\x82\xAA\x8Fo\x82\xE9\x82\xCC\x82\xCD\x83" "f\x83o\x83" "b\x83O\x83\x82\x81[\x83h\x82\xC5\x82\xCC\x8E"
+            "d\x97l\x82\xC5\x82\xB7\x81" "B\x90\xBB\x95i\x82\xC5\x82\xCD\x91\xE5\x8F\xE4\x95v\x82\xC5\x82\xB7");
+    }
     return true;
 }
 
@@ -373,6 +389,7 @@ void InstallBuiltServices() {
     RegisterHookAndThreadCommands();
     save::AddResetHook(save::kResetMenu, [] { ShellServices.refresh_menu(); });
     InstallDebuggerLink();
+    InstallDevelopmentTools();
     ShellServices.connect_debugger = [](const char* commandLine) { ConnectDebugger(commandLine ? commandLine : ""); };
     InstallInputLayer();
     InstallDisplayManager();
@@ -526,9 +543,9 @@ int WinMain(const std::vector<std::string>& args) {
     if (GetDefInt("ERASEONSPACE", 0) != 0) SetSpaceKeyRole(1);
 
     // 27: the editor from the fast-read file's third line.
-    if (Shell.dev_mode && Shell.editor.empty()) {
+    if (Shell.dev_mode && GetEditorTemplate().empty()) {
         auto lines = ReadFastReadLines(3);
-        if (lines.size() >= 3) Shell.editor = lines[2];
+        if (lines.size() >= 3) SetEditorTemplate(lines[2]);
     }
 
     // 28: user settings and the image cache budget.

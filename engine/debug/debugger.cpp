@@ -130,7 +130,7 @@ platform::TDebugLinkCallbacks Callbacks() { return {OnFrame, OnLinkClosed}; }
 bool WaitPass() {
     if (PumpMessages() != 0) return false;
     // The headless clock is fake and does not wait: give the peer real time.
-    if (platform::IsHeadless() && platform::IsDebugLinkOpen()) platform::WaitForDebugFrame(1);
+    if (platform::IsHeadless() && platform::IsDebugLinkOpen()) platform::WaitForPostedMessage(1);
     platform::Sleep(1);
     return true;
 }

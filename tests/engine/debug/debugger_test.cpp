@@ -310,7 +310,7 @@ TEST_F(DebuggerMessages, OnlyAPeerOfOurOwnUserIsKeptAndAMalformedFrameEndsTheLin
     auto bytes = platform::EncodeDebugFrame(bad);
     ASSERT_EQ(write(pair[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     for (int i = 0; i < 2000 && !closed; ++i) {
-        platform::WaitForDebugFrame(5);
+        platform::WaitForPostedMessage(5);
         PumpMessages();
     }
     EXPECT_TRUE(closed);
