@@ -6,7 +6,9 @@
 #include "engine/config/settings.h"
 #include "engine/system/mainwindow.h"
 #include "engine/system/windowutil.h"
+#include "graphics/screen/present.h"
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/message.h"
 #include "platform/window.h"
 #include "shell/display_state.h"
@@ -79,7 +81,7 @@ int FullScreenMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 1;
     }
     case WM_KILLFOCUS:
-        if (!d.keep_on_focus_loss && GetForegroundWindow() != window) DebouncedSwitch(false);
+        if (!graphics::GetKeepFullScreenOnFocusLoss() && GetForegroundWindow() != window) DebouncedSwitch(false);
         return 0;
     case WM_WINDOWPOSCHANGING:
         ForceRect(lParam, d.menu_revealed ? d.full_menu_rect : d.full_rect, true);
@@ -89,6 +91,11 @@ int FullScreenMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         engine::DisableIme();
         d.full_screen = d.remembered = 0;
         RestoreWindowPlacements();
+        // The display shown over the desktop goes too, and the window comes
+        // back to its window-mode place: with the flags in window mode it
+        // would otherwise stay over the whole desktop.
+        ChangeDisplaySettings(nullptr, 0);
+        LayoutMainWindow();
         return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:

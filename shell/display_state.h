@@ -40,7 +40,6 @@ struct TDisplayState {
     platform::UINT extra_toggle_key = 0;
     uint32_t last_switch = 0;
     bool switched_once = false;
-    int keep_on_focus_loss = 0;
     void (*topmost)(int setting) = nullptr;  // 1 topmost, -1 re-apply the user's setting
     void (*to_window_mode)() = nullptr;
     void (*to_full_screen)() = nullptr;
@@ -81,6 +80,7 @@ void SetFreeSizing(int on);
 void SetTopmostCallback(void (*callback)(int setting));
 void SetWindowModeCallback(void (*callback)());
 void SetFullScreenModeCallback(void (*callback)());
+// The movies' flag (kept by the presentation, which they reach).
 void SetKeepFullScreenOnFocusLoss(int keep);
 
 // Other programs' windows are never touched here: both do nothing.

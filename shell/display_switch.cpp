@@ -3,6 +3,7 @@
 #include "engine/config/settings.h"
 #include "engine/system/mainwindow.h"
 #include "engine/system/windowutil.h"
+#include "graphics/screen/present.h"
 #include "platform/display.h"
 #include "platform/message.h"
 #include "platform/window.h"
@@ -186,13 +187,14 @@ void SetFreeSizing(int on) { DisplayState.free_sizing = on != 0; }
 void SetTopmostCallback(void (*callback)(int)) { DisplayState.topmost = callback; }
 void SetWindowModeCallback(void (*callback)()) { DisplayState.to_window_mode = callback; }
 void SetFullScreenModeCallback(void (*callback)()) { DisplayState.to_full_screen = callback; }
-void SetKeepFullScreenOnFocusLoss(int keep) { DisplayState.keep_on_focus_loss = keep; }
+void SetKeepFullScreenOnFocusLoss(int keep) { graphics::SetKeepFullScreenOnFocusLoss(keep); }
 
 void SaveWindowPlacements() {}
 void RestoreWindowPlacements() {}
 
 void ResetDisplayForTests() {
     engine::RemoveMessageHandler(DisplayMessageHandler);
+    graphics::SetKeepFullScreenOnFocusLoss(0);
     DisplayState = TDisplayState{};
 }
 

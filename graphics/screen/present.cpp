@@ -248,6 +248,13 @@ void GetVisiblePageRect(TRect* out) {
 void SetMenuRevealOffsetSource(int (*source)()) { menu_reveal_source = source; }
 void SetMovieRectValidator(void (*validate)()) { movie_validator = validate; }
 
+namespace {
+int keep_full_screen_on_focus_loss = 0;
+}  // namespace
+
+void SetKeepFullScreenOnFocusLoss(int keep) { keep_full_screen_on_focus_loss = keep; }
+int GetKeepFullScreenOnFocusLoss() { return keep_full_screen_on_focus_loss; }
+
 void ResetPresentation() {
     FreeScaledPage();
     front_page = nullptr;

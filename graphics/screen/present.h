@@ -53,6 +53,10 @@ void GetVisiblePageRect(TRect* out);
 // paint leaves alone.
 void SetMenuRevealOffsetSource(int (*source)());
 void SetMovieRectValidator(void (*validate)());
+// Set by the movies while one plays: losing the focus then does not end
+// full screen (the display manager reads it).
+void SetKeepFullScreenOnFocusLoss(int keep);
+int GetKeepFullScreenOnFocusLoss();
 
 // Frees the scaled page and forgets the view (tests, exit).
 void ResetPresentation();

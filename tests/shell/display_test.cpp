@@ -249,6 +249,19 @@ TEST_F(DisplayTest, FocusLossLeavesFullScreenUnlessAMovieKeepsIt) {
     }
 }
 
+TEST_F(DisplayTest, SomeoneElseChangingTheDisplayEndsFullScreen) {
+    SetClientSize(640, 480, 0);
+    SetFullScreen(1);
+    ASSERT_TRUE(ChangedDisplaySize().has_value());
+    SendMessage(window, WM_DISPLAYCHANGE, 32, 0);
+    EXPECT_EQ(IsFullScreen(), 0);
+    EXPECT_EQ(GetFullScreenState(), 0);
+    EXPECT_FALSE(ChangedDisplaySize().has_value());
+    RECT r;
+    GetClientRect(window, &r);
+    EXPECT_EQ(r.Height(), 480);
+}
+
 TEST_F(DisplayTest, TheMenuIsRevealedAtTheTopEdgeAndByAlt) {
     SetMenuBand(window, true);
     SetClientSize(640, 480, 0);
