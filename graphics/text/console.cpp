@@ -4,6 +4,7 @@
 
 #include "engine/config/settings.h"
 #include "engine/debug/debug_log.h"
+#include "engine/debug/devtools.h"
 #include "engine/vm/engine_commands.h"
 #include "engine/vm/run_modes.h"
 #include "engine/vm/thread.h"
@@ -75,7 +76,7 @@ void AppendTextChunk(std::string_view text) {
     next->in_use = 1;
     FreePendingChunk();
     s.pending = next;
-    if (g_hooks.append_error_pos_text) g_hooks.append_error_pos_text(text);
+    engine::AppendErrorPosText(text);
 }
 
 void ConsoleNewLine() {

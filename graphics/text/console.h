@@ -85,10 +85,6 @@ struct TMessageHooks {
     // Part of the script audio: plays a voice (loops, forced: switches not
     // consulted, male: the male-voice switch governs it, mute: play nothing).
     void (*start_voice)(const char* name, int loops, int forced, int male, int mute) = nullptr;
-    // Development tools.
-    void (*show_script_pos_in_title)() = nullptr;
-    void (*append_error_pos_text)(std::string_view text) = nullptr;
-    void (*set_error_pos_text)(std::string_view text) = nullptr;
     // The backlog: a text entry and a control entry.
     void (*record_text)(std::string_view text) = nullptr;
     void (*record_control)(std::string_view control) = nullptr;

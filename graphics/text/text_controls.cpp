@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/config/settings.h"
+#include "engine/debug/devtools.h"
 #include "engine/library/args.h"
 #include "engine/vm/engine_commands.h"
 #include "engine/vm/hooks.h"
@@ -89,7 +90,7 @@ void ClearWindow() {
     c.line_text.clear();
     c.window_text.clear();
     Fire(kEventClear, {});
-    if (MessageHooks().set_error_pos_text) MessageHooks().set_error_pos_text("");
+    engine::SetErrorPosText();
 }
 
 void PlayVoice(std::string_view code, int from_script) {
@@ -143,7 +144,7 @@ void Act(std::string_view code, int from_script) {
             ConsoleNewLine();
             if (code[0] == 'n') c.line_text.clear();
             Fire(kEventNewLine, {});
-            if (MessageHooks().append_error_pos_text) MessageHooks().append_error_pos_text("\r\n");
+            engine::AppendErrorPosText("\r\n");
             break;
         case 'o':
             if (auto f = Fields(code, 2)) {
@@ -157,7 +158,7 @@ void Act(std::string_view code, int from_script) {
         case 'P':
             s.no_wait = 0;
             s.speed = -1;
-            if (code[0] == 'p' && MessageHooks().show_script_pos_in_title) MessageHooks().show_script_pos_in_title();
+            if (code[0] == 'p') engine::ShowScriptPosInTitle();
             Fire(code[0] == 'p' ? kEventPage : kEventPageNoTitle, {});
             break;
         case 'r':

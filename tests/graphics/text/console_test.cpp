@@ -3,6 +3,7 @@
 // the backlog recording.
 #include "tests/graphics/text/text_fixture.h"
 
+#include "engine/debug/devtools.h"
 #include "engine/vm/vm_clock.h"
 #include "graphics/text/console.h"
 
@@ -310,6 +311,21 @@ TEST_F(ConsoleTest, TextsAndResetDuringAReplay) {
     EXPECT_EQ(Console().skip_top_newline, 0);
     EXPECT_EQ(Console().backlog_suppress, 0);
     EXPECT_EQ(graphics::PendingText(), "");
+}
+
+}  // namespace
+}  // namespace texttest
+
+namespace texttest {
+namespace {
+
+TEST_F(ConsoleTest, TextAndNewLinesGoToTheErrorPositionText) {
+    engine::SetErrorPosText();
+    graphics::AppendTextChunk("ab");
+    RunTextControl("n", 1);
+    EXPECT_NE(engine::ErrorPosText().find("ab\r\n"), std::string::npos) << engine::ErrorPosText();
+    RunTextControl("w", 1);
+    EXPECT_EQ(engine::ErrorPosText().find("ab"), std::string::npos) << "w starts the text anew";
 }
 
 }  // namespace
