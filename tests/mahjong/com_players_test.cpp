@@ -439,6 +439,29 @@ TEST_F(ComPlayers, ScoresForTheOwnDraw) {
     EXPECT_EQ(ScoreTileForMe(s, c, 150), 2 + 2 + 5);
 }
 
+TEST_F(ComPlayers, AWallNearlyEmpty) {
+    ReadyComputer();
+    SetTarget(1, kTargetKinds, kTargetMarks);
+    Int("@M_my_luck@GLOBAL") = 115;
+    for (int left = 0; left <= 3; ++left) {
+        for (int which = 0; which < 3; ++which) {
+            NewWall(4, {}, 5 + left);
+            // Two reserved tiles stay behind the free ones and are never drawn.
+            ReserveWallTile(31);
+            ReserveWallTile(32);
+            while (GetMahjongWall().size - GetMahjongWall().position > left + 2) DrawWallTile();
+            Array("@com_luck#@GLOBAL")[0] = 100;
+            Array("@com_unluck#@GLOBAL")[0] = 0;
+            int tile = which == 0 ? Call(kComDraw, {0}) : which == 1 ? Call(kComDraw, {1}) : Call(kMyDraw, {});
+            EXPECT_EQ(tile == -1, left == 0) << left << " " << which;
+            EXPECT_TRUE(mjtest::WallInvariantsHold());
+            int free_left = 0;
+            for (int k = 0; k < kKindCount; ++k) free_left += GetMahjongWall().free_counts[k];
+            EXPECT_EQ(free_left, std::max(left - 1, 0)) << left << " " << which;
+        }
+    }
+}
+
 TEST_F(ComPlayers, BadComputersAndGarbage) {
     NewWall(4);
     for (int c : {-1, 3, INT_MIN}) {
