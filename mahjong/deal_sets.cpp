@@ -171,8 +171,9 @@ int DealAddTriplet(int cls) {
     cls = Widen(cls);
     TDealScratch& d = GetDealScratch();
     if (cls == kTripletSeatWind) {
-        int k = 31 + d.seat_wind;
-        if (d.seat_wind >= 0 && d.seat_wind <= 3 && d.free[k] >= 3 && !ThreePlayerNorth(k)) {
+        bool wind = d.seat_wind >= 0 && d.seat_wind <= 3;
+        int k = wind ? 31 + d.seat_wind : -1;
+        if (wind && d.free[k] >= 3 && !ThreePlayerNorth(k)) {
             int s = FirstEmptySlot();
             return WriteTriplet(k) ? s : -1;
         }

@@ -1,6 +1,7 @@
 // Stacked starting hands: the set builders and shapes with scripted random
 // values (kinds, marks, flags and the number of draws, derived by hand), the
 // dispatcher's order, levels and reservation, and properties over seeds.
+#include <climits>
 #include <numeric>
 
 #include "engine/config/settings_globals.h"
@@ -318,6 +319,39 @@ TEST_F(Deal, DispatcherOrderLevelsAndReservation) {
     EXPECT_EQ(a1, want);
     EXPECT_TRUE(mjtest::WallInvariantsHold());
     for (int c = 0; c < 3; ++c) EXPECT_EQ(Array("@M_com_is_tenpai#@GLOBAL")[c], 0);
+}
+
+TEST_F(Deal, BadVariables) {
+    NewWall(4);
+    for (int players : {-1, 0, 1, 5, INT_MAX, INT_MIN}) {
+        Int("@M_maj_mode@GLOBAL") = players;
+        auto before = Snapshot();
+        uint64_t draws = engine::RandomDrawCount();
+        EXPECT_EQ(Call(kBuildComHands, {}), 0);
+        EXPECT_EQ(Snapshot(), before) << players;  // no table: nothing built
+        EXPECT_EQ(engine::RandomDrawCount(), draws);
+    }
+    for (int players = 2; players <= 4; ++players) {
+        NewWall(players);
+        Array("@M_com_kaze#@GLOBAL")[0] = players == 3 ? INT_MAX : INT_MIN;
+        for (int c = 0; c < 3; ++c) {
+            Array("@com_tuyosa#@GLOBAL")[c] = c == 0 ? INT_MAX : INT_MIN;
+            Array("@com_lvl#@GLOBAL")[c] = c == 0 ? INT_MIN : 110;  // 110 asks for seat-wind triplets
+        }
+        Int("@InSuv@GLOBAL") = -3;
+        engine::SetNanido(4);
+        for (uint32_t seed = 0; seed < 50; ++seed) {
+            engine::SeedRandom(seed);
+            EXPECT_EQ(Call(kBuildComHands, {}), 0);
+            for (int c = 0; c < players - 1; ++c)
+                for (int kind : ComRow("@M_com_end#@GLOBAL", c)) ASSERT_TRUE(IsValidKind(kind));
+            EXPECT_TRUE(mjtest::WallInvariantsHold());
+            NewWall(players, {}, seed);
+        }
+        engine::SetNanido(0);
+    }
+    Int("@InSuv@GLOBAL") = 0;
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(Deal, SweepOfBasicShapes) {
