@@ -1,10 +1,9 @@
 // Fuzzed script code calling the built command families beyond the script
 // machine's own: pages and pictures, sprites, the screen and the front buffer,
-// the mahjong wall, hand, computer and stacked-hand commands and the message boxes, with frames
-// composed and presented to
-// a headless main window, and the mahjong game's script variables declared as
-// a game declares them. Every page, grid and cached picture is freed after
-// each input.
+// the mahjong wall, hand, computer and stacked-hand commands and the message
+// boxes, with frames composed and presented to a headless main window, and
+// the mahjong game's script variables declared as a game declares them.
+// Every page, grid and cached picture is freed after each input.
 #include <cstdint>
 #include <string>
 #include <vector>
