@@ -145,6 +145,12 @@ void SaveSeeds(std::map<std::string, std::vector<std::pair<std::string, Bytes>>>
     if (save_point >= 0) {
         fuzzsupport::FillLoadableSnapshot(save_point);
         seeds["save_file_fuzz"].push_back({"loadable.sav", *save::EncodeSaveFile()});
+        seeds["slot_file_fuzz"].push_back({"loadable.sav", *save::EncodeSaveFile()});
+        save::SaveHeader.thumbnail_width = 3;
+        save::SaveHeader.thumbnail_height = 2;
+        save::ThumbnailPixels.assign(3 * 2 * 3, 0x40);
+        seeds["slot_file_fuzz"].push_back({"thumbnail.sav", *save::EncodeSaveFile()});
+        save::ThumbnailPixels.clear();
         for (auto& table : save::SnapshotTables) engine::FreeVariableTable(table);
     }
 
