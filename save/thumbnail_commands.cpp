@@ -28,17 +28,23 @@ void SampleThumbnail(const TPage& source, const TRect& rect, int w, int h, uint8
     const int64_t cw = sw / w, ch = sh / h;
     const int64_t dx[4] = {cw / 5, 4 * cw / 5, 2 * cw / 5, 3 * cw / 5};
     const int64_t dy[4] = {ch / 5, 2 * ch / 5, 3 * ch / 5, 4 * ch / 5};
+    // The byte offsets of every column's four samples, worked out once.
+    std::vector<size_t> columns(static_cast<size_t>(w) * 4);
+    for (int j = 0; j < w; ++j) {
+        const int64_t x0 = rect.x + (int64_t{j} * sw) / w;
+        for (int k = 0; k < 4; ++k) columns[size_t(j) * 4 + k] = static_cast<size_t>(3 * (x0 + dx[k]));
+    }
     for (int i = 0; i < h; ++i) {
         const int64_t y0 = rect.y + (int64_t{i} * sh) / h;
+        const uint8_t* rows[4];
+        for (int k = 0; k < 4; ++k) rows[k] = source.Row(static_cast<int>(y0 + dy[k]));
         uint8_t* row = out + static_cast<size_t>(i) * static_cast<size_t>(w) * 3;
         for (int j = 0; j < w; ++j) {
-            const int64_t x0 = rect.x + (int64_t{j} * sw) / w;
-            int sum[3] = {0, 0, 0};
-            for (int k = 0; k < 4; ++k) {
-                const uint8_t* p = source.Row(static_cast<int>(y0 + dy[k])) + 3 * (x0 + dx[k]);
-                for (int c = 0; c < 3; ++c) sum[c] += p[c];
+            const size_t* at = &columns[size_t(j) * 4];
+            for (int c = 0; c < 3; ++c) {
+                const int sum = rows[0][at[0] + c] + rows[1][at[1] + c] + rows[2][at[2] + c] + rows[3][at[3] + c];
+                row[3 * j + c] = static_cast<uint8_t>(sum >> 2);
             }
-            for (int c = 0; c < 3; ++c) row[3 * j + c] = static_cast<uint8_t>(sum[c] >> 2);
         }
     }
 }
