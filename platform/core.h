@@ -12,6 +12,7 @@
 
 #include "platform/cursor_file.h"
 #include "platform/display.h"
+#include "platform/file_dialog.h"
 #include "platform/joystick.h"
 #include "platform/paint.h"
 #include "platform/win32_types.h"
@@ -68,6 +69,7 @@ struct Backend {
     bool (*setClipboard)(const std::string& utf8) = nullptr;
     std::optional<std::string> (*getClipboard)() = nullptr;
     int (*messageBox)(HWND owner, const std::string& textCp932, const std::string& captionCp932, UINT flags) = nullptr;
+    TSaveFileResult (*saveFileDialog)(HWND owner, const TSaveFileRequest& request) = nullptr;
     void (*screenSize)(int* width, int* height) = nullptr;
     void (*warpCursor)(int screenX, int screenY) = nullptr;
     void (*cursorVisible)(bool visible) = nullptr;

@@ -53,6 +53,8 @@ std::map<Window*, Frame> g_frames;
 std::deque<headless::ExpectedBox> g_expected;
 std::vector<headless::ShownBox> g_shown;
 std::function<void(const headless::ShownBox&)> g_unexpected;
+std::deque<headless::ExpectedSaveDialog> g_expectedSave;
+std::vector<headless::ShownSaveDialog> g_shownSave;
 std::function<void()> g_boxLoopHook;
 std::optional<std::string> g_clipboard;
 int g_screenW = 1920, g_screenH = 1080;
@@ -198,6 +200,25 @@ int Box(HWND owner, const std::string& text, const std::string& caption, UINT fl
     return b.answer;
 }
 
+// The save dialog answers as the test asked; one nobody expected is
+// cancelled and reported like an unexpected box.
+TSaveFileResult SaveDialog(HWND owner, const TSaveFileRequest& request) {
+    core::ModalLoopTurn();
+    headless::ShownSaveDialog shown{request, {TSaveFileOutcome::kCancelled, {}}, false};
+    if (!g_expectedSave.empty()) {
+        shown.result = {g_expectedSave.front().outcome, g_expectedSave.front().path};
+        shown.expected = true;
+        g_expectedSave.pop_front();
+    }
+    g_shownSave.push_back(shown);
+    if (!shown.expected) {
+        std::fprintf(stderr, "save dialog [%s]: %s\n", Cp932ToUtf8(request.title).c_str(),
+                     Cp932ToUtf8(request.file_name).c_str());
+        if (g_unexpected) g_unexpected(headless::ShownBox{owner, request.file_name, request.title, 0, IDCANCEL, false});
+    }
+    return shown.result;
+}
+
 void ScreenSize(int* w, int* h) {
     *w = g_screenW;
     *h = g_screenH;
@@ -230,6 +251,7 @@ bool StartHeadlessBackend() {
     b.setClipboard = SetClip;
     b.getClipboard = GetClip;
     b.messageBox = Box;
+    b.saveFileDialog = SaveDialog;
     b.screenSize = ScreenSize;
     b.loadCursor = LoadCursorFile;
     b.makeCursor = [](const CursorImage&) { return g_nextCursor++; };
@@ -260,6 +282,8 @@ void Reset() {
     g_frames.clear();
     g_expected.clear();
     g_shown.clear();
+    g_expectedSave.clear();
+    g_shownSave.clear();
     g_unexpected = nullptr;
     g_boxLoopHook = nullptr;
     g_clipboard.reset();
@@ -366,6 +390,8 @@ void RawMessage(UINT message, WPARAM wParam, LPARAM lParam, HWND hwnd) {
 }
 
 void ExpectBox(ExpectedBox box) { g_expected.push_back(std::move(box)); }
+void ExpectSaveDialog(ExpectedSaveDialog answer) { g_expectedSave.push_back(std::move(answer)); }
+const std::vector<ShownSaveDialog>& ShownSaveDialogs() { return g_shownSave; }
 const std::vector<ShownBox>& ShownBoxes() { return g_shown; }
 size_t PendingBoxExpectations() { return g_expected.size(); }
 void SetUnexpectedBoxHandler(std::function<void(const ShownBox&)> handler) { g_unexpected = std::move(handler); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/joystick.h"
+#include "platform/file_dialog.h"
 #include "platform/paint.h"
 #include "platform/win32_types.h"
 
@@ -80,6 +81,19 @@ struct ExpectedBox {
     int answer = IDOK;
 };
 void ExpectBox(ExpectedBox box);
+// Save dialogs: each expectation answers the next dialog; one nobody
+// expected is cancelled and goes to the unexpected-box handler.
+struct ExpectedSaveDialog {
+    TSaveFileOutcome outcome = TSaveFileOutcome::kChosen;
+    std::string path;  // CP932 host path for kChosen
+};
+void ExpectSaveDialog(ExpectedSaveDialog answer);
+struct ShownSaveDialog {
+    TSaveFileRequest request;
+    TSaveFileResult result;
+    bool expected;
+};
+const std::vector<ShownSaveDialog>& ShownSaveDialogs();
 struct ShownBox {
     HWND owner;
     std::string text;

@@ -387,6 +387,13 @@ int Box(HWND owner, const std::string& text, const std::string& caption, UINT fl
     return ImGuiMessageBox(sw, text, caption, flags);
 }
 
+TSaveFileResult SaveDialog(HWND owner, const TSaveFileRequest& request) {
+    SdlWindow* sw = IsWindow(owner) ? Find(owner) : nullptr;
+    if (!sw) sw = MainSdlWindow();
+    if (!sw || !ImGuiActive() || !sw->ownsImGui) return {TSaveFileOutcome::kError, {}};
+    return SaveFileDialog(sw, request);
+}
+
 std::vector<DEVMODE> ListDisplayModes() {
     std::vector<DEVMODE> modes;
     const int n = SDL_GetNumDisplayModes(0);
@@ -631,6 +638,7 @@ bool StartSdlBackend() {
     b.setClipboard = SetClip;
     b.getClipboard = GetClip;
     b.messageBox = Box;
+    b.saveFileDialog = SaveDialog;
     b.screenSize = ScreenSize;
     b.warpCursor = WarpCursor;
     b.cursorVisible = CursorVisible;

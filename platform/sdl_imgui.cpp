@@ -29,6 +29,9 @@ struct OpenBox {
     std::string text, caption, id;
     UINT flags;
     int answer = -1;
+    // A modal of another kind (a file dialog): draws its body inside the
+    // popup and answers -1 while it stays open.
+    std::function<int()> body;
 };
 std::vector<OpenBox*> g_boxes;
 std::vector<SDL_Scancode> g_downThisFrame;
@@ -129,6 +132,12 @@ void DrawBox(OpenBox& box) {
     if (!ImGui::BeginPopupModal(box.id.c_str(), nullptr,
                                 ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings))
         return;
+    if (box.body) {
+        box.answer = box.body();
+        if (box.answer >= 0) ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+        return;
+    }
     ImGui::PushTextWrapPos(io.DisplaySize.x * 0.8f);
     ImGui::TextUnformatted(box.text.c_str());
     ImGui::PopTextWrapPos();
@@ -242,23 +251,20 @@ void DrawImGui(SdlWindow* sw) {
 
 bool BoxOpen() { return !g_boxes.empty(); }
 
-int ImGuiMessageBox(SdlWindow* sw, const std::string& text, const std::string& caption, UINT flags) {
-    OpenBox box;
-    box.text = Cp932ToUtf8(text);
-    box.caption = Cp932ToUtf8(caption);
-    box.id = (box.caption.empty() ? std::string(" ") : box.caption) + "##box" + std::to_string(++g_boxSerial);
-    box.flags = flags;
+namespace {
+
+int RunModal(SdlWindow* sw, OpenBox& box) {
     g_boxes.push_back(&box);
     // The nested loop: posted messages, paint and timers go on; input goes
     // to the box only.
     for (int turn = 0; box.answer < 0; ++turn) {
         if (!core::ModalLoopTurn()) {
-            box.answer = DefaultBoxAnswer(flags);  // the program is quitting
+            box.answer = DefaultBoxAnswer(box.flags);  // the program is quitting
             break;
         }
         if (g_boxLoopHook) g_boxLoopHook(turn);
         if (!Find(sw->record)) {
-            box.answer = DefaultBoxAnswer(flags);
+            box.answer = DefaultBoxAnswer(box.flags);
             break;
         }
         Render(sw, true);
@@ -267,6 +273,26 @@ int ImGuiMessageBox(SdlWindow* sw, const std::string& text, const std::string& c
     g_boxes.pop_back();
     sw->framePending = true;
     return box.answer;
+}
+
+}  // namespace
+
+int ImGuiMessageBox(SdlWindow* sw, const std::string& text, const std::string& caption, UINT flags) {
+    OpenBox box;
+    box.text = Cp932ToUtf8(text);
+    box.caption = Cp932ToUtf8(caption);
+    box.id = (box.caption.empty() ? std::string(" ") : box.caption) + "##box" + std::to_string(++g_boxSerial);
+    box.flags = flags;
+    return RunModal(sw, box);
+}
+
+int ImGuiModal(SdlWindow* sw, const std::string& titleUtf8, std::function<int()> body) {
+    OpenBox box;
+    box.caption = titleUtf8;
+    box.id = (titleUtf8.empty() ? std::string(" ") : titleUtf8) + "##modal" + std::to_string(++g_boxSerial);
+    box.flags = MB_OKCANCEL;
+    box.body = std::move(body);
+    return RunModal(sw, box);
 }
 
 }  // namespace platform::sdl

@@ -53,5 +53,10 @@ void ImGuiEvent(const SDL_Event& e);
 void DrawImGui(SdlWindow* sw);
 bool BoxOpen();
 int ImGuiMessageBox(SdlWindow* sw, const std::string& text, const std::string& caption, UINT flags);
+// Any other modal in the same nested loop: `body` draws inside the popup
+// each frame and answers -1 while it stays open, else the result.
+int ImGuiModal(SdlWindow* sw, const std::string& titleUtf8, std::function<int()> body);
+// The save-file dialog (sdl_file_dialog.cpp).
+TSaveFileResult SaveFileDialog(SdlWindow* sw, const TSaveFileRequest& request);
 
 }  // namespace platform::sdl

@@ -44,6 +44,7 @@
 #include "engine/vm/run_modes.h"
 #include "graphics/screen/screen_commands.h"
 #include "graphics/screen/present.h"
+#include "graphics/screen/capture.h"
 #include "graphics/screen/dirty.h"
 #include "graphics/screen/frontbuffer_commands.h"
 #include "graphics/sprites/sprite.h"
@@ -390,6 +391,8 @@ void InstallBuiltServices() {
     save::AddResetHook(save::kResetMenu, [] { ShellServices.refresh_menu(); });
     InstallDebuggerLink();
     InstallDevelopmentTools();
+    SetChooseTextSavePathHook([](const std::string& name) { return graphics::ChooseTextSavePath(name); });
+    graphics::SetCaptureResetInputHook(ResetInput);
     ShellServices.connect_debugger = [](const char* commandLine) { ConnectDebugger(commandLine ? commandLine : ""); };
     InstallInputLayer();
     InstallDisplayManager();

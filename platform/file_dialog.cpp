@@ -1,0 +1,33 @@
+#include "platform/file_dialog.h"
+
+#include <sys/stat.h>
+
+#include "platform/core.h"
+#include "platform/message.h"
+#include "platform/sjis.h"
+
+namespace platform {
+
+TSaveFileResult GetSaveFileName(HWND owner, const TSaveFileRequest& request) {
+    // Like the boxes, the dialog lives on the main thread only; a worker
+    // never waits for the user.
+    if (!IsMainThread()) return {TSaveFileOutcome::kCancelled, {}};
+    auto fn = core::CurrentBackend().saveFileDialog;
+    if (!fn) return {TSaveFileOutcome::kError, {}};
+    return fn(owner, request);
+}
+
+std::string NearestExistingFolder(const std::string& cp932Folder) {
+    std::string folder = Cp932ToUtf8(cp932Folder);
+    for (;;) {
+        struct stat st;
+        if (!folder.empty() && folder[0] == '/' && stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            return folder;
+        }
+        size_t slash = folder.rfind('/');
+        if (slash == std::string::npos || slash == 0) return "/";
+        folder.resize(slash);
+    }
+}
+
+}  // namespace platform
