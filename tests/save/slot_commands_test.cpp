@@ -269,4 +269,38 @@ TEST_F(SlotCommands, ThumbnailSamplingAgainstAPlainReference) {
     graphics::FreePage(target, 1);
 }
 
+TEST_F(SlotCommands, MakeThumbnailClipsItsSourceAndClearsTheAlpha) {
+    constexpr uint32_t kMakeThumbnail = 0xe91b0504;
+    graphics::TPage* source = graphics::CreatePage24(100, 50, 0);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x) std::memset(source->Row(y) + 3 * x, x < 50 ? 40 : 200, 3);
+    graphics::TPage* dest = graphics::CreatePage24(30, 20, 0);
+    graphics::TPage* alpha = graphics::CreatePage8(30, 20, 0);
+    dest->alphaPage = alpha;
+    for (int y = 0; y < 20; ++y) {
+        std::memset(dest->Row(y), 7, 30 * 3);
+        std::memset(alpha->Row(y), 255, 30);
+    }
+    auto call = [&](std::vector<int32_t> v) {
+        std::vector<engine::TScriptValue> args;
+        for (int32_t x : v) args.push_back(I(x));
+        return CallInt(kMakeThumbnail, args);
+    };
+    const int32_t s = static_cast<int32_t>(source->id), d = static_cast<int32_t>(dest->id);
+    // The source rectangle reaches past the page: it is clipped to 0..100.
+    EXPECT_EQ(call({s, -50, 0, 200, 50, d, 5, 5, 10, 5}), 0);
+    EXPECT_EQ(dest->Row(5)[3 * 5], 40) << "the left half of the page";
+    EXPECT_EQ(dest->Row(5)[3 * 14], 200) << "the right half";
+    EXPECT_EQ(dest->Row(4)[3 * 5], 7) << "outside the destination rectangle";
+    EXPECT_EQ(alpha->Row(5)[5], 0) << "the alpha of the drawn rectangle is opaque";
+    EXPECT_EQ(alpha->Row(4)[5], 255);
+    // Sizes of 0 or less do nothing.
+    EXPECT_EQ(call({s, 0, 0, 100, 50, d, 0, 0, 0, 5}), 0);
+    EXPECT_EQ(dest->Row(0)[0], 7);
+    dest->alphaPage = nullptr;
+    graphics::FreePage(alpha, 1);
+    graphics::FreePage(source, 1);
+    graphics::FreePage(dest, 1);
+}
+
 }  // namespace
