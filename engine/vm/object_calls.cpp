@@ -86,10 +86,13 @@ int CmdObjectCallFuncName(int32_t n, int discard) {
 int CmdObjectGoto(int32_t n, int discard) {
     if (n < 1) return RefuseCall("object_goto", n, discard);
     const std::string name = ObjectNameArg(1);
+    // Loaded while the arguments are still on the stack: an object that
+    // cannot be read asks until it can or the program ends.
+    LoadObject(name.c_str());
+    OpenScriptObject(name.c_str());
     PopValue();
     int32_t rest = n - 1;
     std::vector<TScriptValue> cells = TakeTopCells(rest);
-    LoadObject(name.c_str());
     // Resets the thread (stack, frames, hit areas, text styles, unpinned
     // hooks) and points frame 0 at the entry.
     StartScriptObject(name.c_str());
@@ -100,13 +103,15 @@ int CmdObjectGoto(int32_t n, int discard) {
 int CmdFuncGoto(int32_t n, int discard) {
     if (n < 1) return RefuseCall("func_goto", n, discard);
     const uint32_t key = static_cast<uint32_t>(ArgInt(1));
+    // No calling object (the frames are about to be cleared): all objects
+    // are searched, newest first. Resolved while the arguments are still on
+    // the stack, since a missing function does not come back.
+    const CodeAddress target = FindFunctionAddressFrom(key, nullptr);
     PopValue();
     int32_t rest = n - 1;
     std::vector<TScriptValue> cells = TakeTopCells(rest);
     ResetThread(CurrentThread());
-    // With the frames cleared there is no calling object: all objects are
-    // searched, newest first.
-    CurrentFrame()->ip = FindFunctionAddressFrom(key, nullptr);
+    CurrentFrame()->ip = target;
     RestartWithArguments(cells);
     return 0;
 }
