@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "audio/audio_channels.h"
+#include "audio/numbered_channels.h"
 #include "audio/sound_device.h"
 #include "engine/config/deffile.h"
 #include "engine/config/registry.h"
@@ -64,6 +65,7 @@
 #include "platform/window.h"
 #include "resources/strings.h"
 #include "save/game_reset.h"
+#include "save/save_state.h"
 #include "save/load_save.h"
 #include "save/save_at_exit.h"
 #include "save/slot_commands.h"
@@ -408,6 +410,12 @@ void InstallBuiltServices() {
     ShellServices.get_save_screenpos = GetSaveScreenpos;
     ShellServices.init_sound = [] { audio::InitSound(); };
     audio::RegisterAudioChannelCommands();
+    audio::RegisterNumberedChannelCommands();
+    save::SetAudioStateHooks(
+        [](uint8_t* block) { audio::SaveAudioState(std::span<uint8_t, audio::kSavedAudioSize>(block, audio::kSavedAudioSize)); },
+        [](const uint8_t* block) {
+            audio::RestoreAudioState(std::span<const uint8_t, audio::kSavedAudioSize>(block, audio::kSavedAudioSize));
+        });
     save::AddResetHook(save::kResetAudio, audio::ResetAudio);
     SetKeepAudioHook(audio::KeepAudioOnNextReset);
 }

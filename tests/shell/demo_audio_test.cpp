@@ -1,7 +1,8 @@
 // The demo game's sound: under Xvfb through SDL's disk audio driver, and
 // headless into SORVEK_HEADLESS_AUDIO, the mix holds its tones in order: the
 // music's intro (440 Hz), its loop part (660 Hz), the closing file (550 Hz),
-// the voice (880 Hz), then both effects at once (990 and 1320 Hz).
+// the voice (880 Hz), both effects at once (990 and 1320 Hz), then two
+// numbered voice channels at once (1500 and 1800 Hz).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +21,7 @@ namespace {
 
 using Tones = std::set<int>;
 
-const std::vector<Tones> kExpected = {{440}, {660}, {550}, {880}, {990, 1320}};
+const std::vector<Tones> kExpected = {{440}, {660}, {550}, {880}, {990, 1320}, {1500, 1800}};
 
 // The tones of each 100 ms of 44.1 kHz stereo, one entry per run; windows
 // across a change (or silent) are left out.
@@ -31,7 +32,7 @@ std::vector<Tones> ToneSequence(const std::vector<uint8_t>& bytes) {
     for (size_t f = 0; f + 4410 <= mix.size() / 2; f += 4410) {
         Tones heard;
         bool unclear = false;
-        for (int hz : {440, 660, 550, 880, 990, 1320}) {
+        for (int hz : {440, 660, 550, 880, 990, 1320, 1500, 1800}) {
             double a = testsupport::ToneAmplitude(mix, 2, hz, 44100, f, 4410);
             if (a > 1500) heard.insert(hz);
             else if (a > 300) unclear = true;
@@ -51,11 +52,11 @@ TEST(DemoAudio, DiskDriverFileHoldsTheTonesInOrder) {
     std::string build = testsupport::BuildFolder();
     std::string file = (out.path / "demo.raw").string();
     // Display numbers of its own (see the demo's window test). The disk
-    // driver writes at the pace of real time: ten seconds hold the sequence.
+    // driver writes at the pace of real time: fourteen seconds hold the sequence.
     auto r = testsupport::RunProgram(
         {"/usr/bin/xvfb-run", "-a", "-n", "150", "-s", "-screen 0 1024x768x24", "/usr/bin/env", "SDL_VIDEODRIVER=x11",
          "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + file, "SORVEK_PLATFORM=sdl", "ASAN_OPTIONS=detect_leaks=0",
-         "/usr/bin/timeout", "-s", "KILL", "10", build + "/sorvek", build + "/demo"},
+         "/usr/bin/timeout", "-s", "KILL", "14", build + "/sorvek", build + "/demo"},
         {{"XDG_CONFIG_HOME", config.path.string()}, {"XDG_RUNTIME_DIR", runtime.path.string()}}, "", 60000);
     EXPECT_EQ(r.exit_code, 137) << r.output;
     EXPECT_EQ(r.output.find("box ["), std::string::npos) << r.output;
@@ -67,7 +68,7 @@ TEST(DemoAudio, HeadlessRunWritesTheSameSequence) {
     testsupport::TempDir config, runtime, out;
     std::string build = testsupport::BuildFolder();
     std::string file = (out.path / "demo.raw").string();
-    auto r = testsupport::RunProgram({"/usr/bin/timeout", "-s", "KILL", "10", build + "/sorvek", "--headless",
+    auto r = testsupport::RunProgram({"/usr/bin/timeout", "-s", "KILL", "14", build + "/sorvek", "--headless",
                                       build + "/demo"},
                                      {{"XDG_CONFIG_HOME", config.path.string()},
                                       {"XDG_RUNTIME_DIR", runtime.path.string()},
