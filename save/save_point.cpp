@@ -72,7 +72,7 @@ void CutSaveTitle(std::string_view title, char (&field)[512]) {
         end = next;
     }
     std::memset(field, 0, sizeof field);
-    std::memcpy(field, title.data(), end);
+    if (end) std::memcpy(field, title.data(), end);  // an int argument gives an empty view without data
 }
 
 void SetSaveTitle(std::string_view title) { CutSaveTitle(title, SaveHeader.title); }
