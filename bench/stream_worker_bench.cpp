@@ -1,0 +1,111 @@
+// The stream worker with 46 looping streams (Ogg and MS-ADPCM members of a
+// mounted archive) for 30 s of the headless clock, its passes run on this
+// thread: "realtime" is virtual seconds per CPU second of the whole pass
+// (reading, decoding, ring writes and the mix of the test output), to set
+// beside audio_decode_bench's decoding alone; "underruns" counts visits that
+// found less than 100 ms queued in a ring (the goal is 0).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "audio/sound_device.h"
+#include "audio/stream.h"
+#include "engine/files/archive.h"
+#include "platform/clock.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+#include "tools/arcpack/arcpack.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kStreams = 46;
+constexpr uint32_t kVirtualMs = 30000;
+
+bool Run(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<uint8_t> Slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// "stream.arc" with "loop.ogg" and "loop.wav" (MS-ADPCM), 5 s each.
+bool BuildArchive(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir);
+    const std::string src = (dir / "src.wav").string();
+    if (!Run({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", src, "synth", "5", "pinknoise", "vol", "0.3"}) ||
+        !Run({"sox", src, "-e", "ms-adpcm", (dir / "loop.wav").string()}) ||
+        !Run({"oggenc", "-Q", "-o", (dir / "loop.ogg").string(), src}))
+        return false;
+    std::vector<arcpack::TPackMember> members = {
+        {"loop.ogg", Slurp(dir / "loop.ogg")},
+        {"loop.wav", Slurp(dir / "loop.wav")},
+    };
+    return arcpack::WriteFileAtomically((dir / "stream.arc").string(), arcpack::PackArchive(3, members));
+}
+
+void StreamWorkerBench(benchmark::State& state) {
+    const auto dir = std::filesystem::temp_directory_path() / ("sorvek-stream-bench-" + std::to_string(getpid()));
+    if (!BuildArchive(dir)) return state.SkipWithError("sox/oggenc missing");
+    platform::Init(platform::BackendKind::Headless);
+    engine::ResetArchives();
+    engine::SetArchiveBaseDirOnDisk(dir.string());
+    if (engine::MountArchive("stream", 1) != 2) return state.SkipWithError("mount failed");
+    int64_t underruns = 0;
+    for (auto _ : state) {
+        audio::ResetSoundDeviceForTests();
+        audio::ResetStreamsForTests();
+        audio::SetStreamWorkerThreaded(false);
+        audio::InitSound();
+        audio::StopAllStreams();
+        std::vector<int32_t> ids;
+        for (int i = 0; i < kStreams; ++i) ids.push_back(audio::PlayStream(i % 2 ? "loop.ogg" : "loop.wav", 500, 1));
+        const uint32_t start = platform::timeGetTime();
+        while (platform::TimeDiff(start, platform::timeGetTime()) < static_cast<int32_t>(kVirtualMs)) {
+            audio::StreamWorkerPass([](uint32_t ms) { platform::Sleep(ms); });
+            audio::LockStreamLocks();
+            for (int32_t id : ids) {
+                audio::TStream* s = audio::FindStream(id);
+                if (!s || !s->buffer) continue;
+                const uint32_t queued = (s->writePos + audio::kStreamRingBytes - s->playPos) % audio::kStreamRingBytes;
+                if (queued < 17640) ++underruns;
+            }
+            audio::UnlockStreamLocks();
+        }
+        audio::ResetStreamsForTests();
+    }
+    state.counters["realtime"] =
+        benchmark::Counter(kVirtualMs / 1000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["underruns"] = static_cast<double>(underruns);
+    audio::SetStreamWorkerThreaded(true);
+    audio::ResetSoundDeviceForTests();
+    engine::ResetArchives();
+    platform::Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(StreamWorkerBench)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
