@@ -79,6 +79,7 @@
 #include "shell/shell_handler.h"
 #include "shell/shell_seams.h"
 #include "shell/shell_state.h"
+#include "shell/system_request_glue.h"
 
 namespace shell {
 
@@ -393,6 +394,7 @@ void InstallBuiltServices() {
     save::AddResetHook(save::kResetMenu, [] { ShellServices.refresh_menu(); });
     InstallDebuggerLink();
     InstallDevelopmentTools();
+    InstallSystemRequestServices();
     SetChooseTextSavePathHook([](const std::string& name) { return graphics::ChooseTextSavePath(name); });
     graphics::SetCaptureResetInputHook(ResetInput);
     ShellServices.connect_debugger = [](const char* commandLine) { ConnectDebugger(commandLine ? commandLine : ""); };
