@@ -33,6 +33,7 @@ struct Window {
     int clientHeight = 0;
     bool hasMenu = false;
     bool menuOverPicture = false;
+    uint32_t menu = 0;  // the attached menu (menu.h), 0 none
     int statusStrip = 0;
     std::string statusText;  // CP932
     bool visible = false;
@@ -148,6 +149,13 @@ void ResetPaintState();
 void ResetDisplayState();
 // The headless machine's modes: those a test set, else a few common ones.
 std::vector<DEVMODE> HeadlessDisplayModes();
+// Menus (menu.cpp): every live menu freed; the modal menu loop's state.
+void ForgetAllMenus();
+// The first queued input message (actions stay queued), for the menu loop.
+bool TakeInputMessage(MSG* out);
+// Called once per turn of the menu loop (the headless backend's scripted
+// choices).
+void SetMenuLoopTurnHook(std::function<void()> hook);
 
 }  // namespace core
 }  // namespace platform

@@ -3,11 +3,37 @@
 #include <algorithm>
 
 #include "platform/core.h"
+#include "platform/menu.h"
 #include "platform/message.h"
 #include "platform/paint.h"
 #include "platform/window.h"
 
 namespace platform {
+
+namespace {
+
+// Alt or F10 alone highlights the bar; Alt with a mnemonic opens that entry
+// (a mnemonic no entry has does nothing).
+void KeyMenu(HWND hwnd, LPARAM key) {
+    HMENU menu = GetMenu(hwnd);
+    const std::vector<TMenuItem>* bar = GetMenuItems(menu);
+    if (!bar || bar->empty()) return;
+    if (key == 0) {
+        TrackMenuBar(hwnd, 0, false);
+        return;
+    }
+    for (size_t i = 0; i < bar->size(); ++i)
+        if (MenuMnemonic((*bar)[i].text) == static_cast<char>(key)) {
+            if ((*bar)[i].popup) {
+                TrackMenuBar(hwnd, static_cast<int>(i), true);
+                return;
+            }
+            ChooseBarItem(hwnd, static_cast<int>(i));
+            return;
+        }
+}
+
+}  // namespace
 
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!IsWindow(hwnd)) return 0;
@@ -19,6 +45,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             // Alt+F4 asks the window to close; it never quits by itself.
             if (wParam == VK_F4 && (lParam & KF_ALTDOWN_BIT) && !(lParam & KF_REPEAT_BIT))
                 SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            // Alt with a letter or digit opens the bar entry of that mnemonic.
+            else if ((lParam & KF_ALTDOWN_BIT) && !(lParam & KF_REPEAT_BIT) && GetMenu(hwnd) &&
+                     ((wParam >= 'A' && wParam <= 'Z') || (wParam >= '0' && wParam <= '9')))
+                SendMessage(hwnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
             return 0;
         case WM_SYSKEYUP:
             // Alt pressed and released alone, or F10, enters the menu bar.
@@ -31,7 +61,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
                 case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
                 case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
-                default: break;  // SC_KEYMENU: no menu of its own here; screen saver: none to start
+                case SC_KEYMENU: KeyMenu(hwnd, lParam); break;
+                default: break;  // screen saver: none to start
             }
             return 0;
         case WM_PAINT: {

@@ -277,6 +277,7 @@ void Reset() {
     core::ResetCursorState();
     core::ResetPaintState();
     core::ResetDisplayState();
+    core::ForgetAllMenus();
     ResetExitHandlersForTests();
     sound::ResetForTests();
     g_frames.clear();
@@ -381,7 +382,8 @@ void Resize(int clientWidth, int clientHeight, HWND hwnd) {
 
 void DropFiles(std::vector<std::string> utf8Paths, int x, int y, HWND hwnd) {
     std::vector<std::string> cp932;
-    for (auto& p : utf8Paths) cp932.push_back(Utf8ToCp932(p));
+    // A path the code page cannot carry arrives empty, never cut or mangled.
+    for (auto& p : utf8Paths) cp932.push_back(Utf8ToCp932Strict(p).value_or(std::string()));
     core::QueueDrop(Target(hwnd), std::move(cp932), x, y);
 }
 

@@ -139,6 +139,22 @@ void FailSoundCalls(SoundFault kind, int count);
 // driver), for tests of the real device.
 void UseSdlSoundOutput(bool on);
 
+// Menus. ChooseMenu queues a click on the bar entry that leads to the item
+// and, turn by turn of the real menu loop, the clicks down to it: the item is
+// chosen when it is enabled, else the menu closes. False when the window's
+// menu has no item with the id (nothing is queued).
+bool ChooseMenu(UINT id, HWND hwnd = nullptr);
+struct MenuItemState {
+    UINT id = 0;
+    std::string label;  // CP932, as stored (shortcut and "&" included)
+    bool present = false;
+    bool greyed = false;
+    bool checked = false;
+};
+// The first item with the id in the window's menu (present false when none;
+// a detached menu is read when hwnd has none and `detached` is given).
+MenuItemState MenuState(UINT id, HWND hwnd = nullptr, uint32_t detached = 0);
+
 // Screen size reported by GetSystemMetrics (default 1920 x 1080).
 void SetScreenSize(int width, int height);
 

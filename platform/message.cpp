@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/core.h"
 #include "platform/paint.h"
+#include "platform/signals.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -113,6 +114,7 @@ void ResetQueue() {
 
 bool ModalLoopTurn() {
     if (auto fn = CurrentBackend().pollEvents) fn();
+    DeliverTerminationRequest();
     for (;;) {
         MSG m;
         {
@@ -143,6 +145,17 @@ bool ModalLoopTurn() {
         }
     for (auto& m : due) DispatchMessage(&m);
     return !g_quitPending;
+}
+
+bool TakeInputMessage(MSG* out) {
+    for (auto it = g_input.begin(); it != g_input.end(); ++it) {
+        if (it->action) continue;
+        *out = it->msg;
+        g_input.erase(it);
+        NoteKeyTaken(*out);
+        return true;
+    }
+    return false;
 }
 
 std::optional<uint32_t> NextTimerDue() {
@@ -188,6 +201,7 @@ void PostQuitMessage(int exitCode) {
 bool PeekMessage(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove) {
     if (!msg) return false;
     if (auto fn = core::CurrentBackend().pollEvents) fn();
+    core::DeliverTerminationRequest();
     bool take = (remove & PM_REMOVE) != 0;
     {
         std::unique_lock lock(g_postLock);

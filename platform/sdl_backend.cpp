@@ -75,6 +75,7 @@ void ApplyPlacement(SdlWindow* sw) {
 void WindowChanged(Window* w) {
     SdlWindow* sw = Find(w);
     if (!sw) return;
+    sw->framePending = true;  // the menu band may have changed
     if (w->title != sw->title) {
         sw->title = w->title;
         SDL_SetWindowTitle(sw->window, Cp932ToUtf8(w->title).c_str());
@@ -271,7 +272,8 @@ void InputEvent(const SDL_Event& e) {
         case SDL_DROPBEGIN: g_dropped.clear(); break;
         case SDL_DROPFILE:
             if (e.drop.file) {
-                g_dropped.push_back(Utf8ToCp932(e.drop.file));
+                // A path the code page cannot carry arrives empty, never cut or mangled.
+                g_dropped.push_back(Utf8ToCp932Strict(e.drop.file).value_or(std::string()));
                 SDL_free(e.drop.file);
             }
             break;
@@ -314,6 +316,13 @@ void PollEvents() {
             if (std::exchange(window_closed, false)) continue;
             if (SdlWindow* sw = MainSdlWindow()) core::QueueInput(MSG{sw->record, WM_SYSCOMMAND, SC_CLOSE, 0, 0, {}});
         } else if (IsInput(e.type)) {
+            // The menu takes the mouse over its band and, while it is open,
+            // every click; its keys go through the queue to the menu loop.
+            if (!BoxOpen() && (e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)) {
+                Uint32 id = e.type == SDL_MOUSEMOTION ? e.motion.windowID : e.button.windowID;
+                SdlWindow* target = FindById(id);
+                if (target && MenuMouse(target, e)) continue;
+            }
             // A box withholds input from the windows; ImGui has had it.
             if (BoxOpen()) {
                 if (e.type == SDL_DROPFILE && e.drop.file) SDL_free(e.drop.file);
@@ -322,6 +331,8 @@ void PollEvents() {
             InputEvent(e);
         }
     }
+    if (MenuNeedsFrames())
+        if (SdlWindow* sw = MainSdlWindow()) sw->framePending = true;
     for (auto& sw : g_windows)
         if (sw->framePending && sw->record->visible && !sw->record->minimized) Render(sw.get(), true);
 }
@@ -606,6 +617,8 @@ void Render(SdlWindow* sw, bool present) {
 bool StartSdlBackend() {
     using namespace sdl;
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    // The program's own handlers take SIGTERM and SIGINT (platform/signals.h).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Leaving full screen on focus loss is the display manager's business,
     // not a reason to minimise.

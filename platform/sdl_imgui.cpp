@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/menu.h"
 #include "platform/message_box.h"
 #include "platform/sdl_internal.h"
 #include "platform/sdl_test.h"
@@ -234,12 +235,14 @@ void DrawStatusStrip(SdlWindow* sw) {
 void DrawImGui(SdlWindow* sw) {
     if (!g_active || sw != g_owner) return;
     bool strip = sw->record->statusStrip > 0;
-    if (g_boxes.empty() && !strip) return;
+    bool menu = sw->record->hasMenu && GetMenu(sw->record);
+    if (g_boxes.empty() && !strip && !menu) return;
     LoadFont();
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     if (strip) DrawStatusStrip(sw);
+    if (menu) DrawMenu(sw);
     if (!g_boxes.empty()) DrawBox(*g_boxes.back());  // only the newest box takes answers
     ImGui::Render();
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());

@@ -52,6 +52,12 @@ bool ImGuiActive();
 void ImGuiEvent(const SDL_Event& e);
 void DrawImGui(SdlWindow* sw);
 bool BoxOpen();
+// The menu band and popups (sdl_menu.cpp): drawn inside the ImGui frame; the
+// mouse over them, true when the event is the menu's; whether frames must
+// go on being drawn for it.
+void DrawMenu(SdlWindow* sw);
+bool MenuMouse(SdlWindow* sw, const SDL_Event& e);
+bool MenuNeedsFrames();
 int ImGuiMessageBox(SdlWindow* sw, const std::string& text, const std::string& caption, UINT flags);
 // Any other modal in the same nested loop: `body` draws inside the popup
 // each frame and answers -1 while it stays open, else the result.

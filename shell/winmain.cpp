@@ -43,6 +43,8 @@
 #include "graphics/pages/page.h"
 #include "graphics/pages/page_commands.h"
 #include "engine/vm/run_modes.h"
+#include "platform/signals.h"
+#include "shell/menu_shell.h"
 #include "graphics/screen/screen_commands.h"
 #include "graphics/screen/present.h"
 #include "graphics/screen/capture.h"
@@ -267,6 +269,7 @@ bool CreateMainWindow() {
             "S\x83~\x82\xAA\x8Fo\x82\xE9\x82\xCC\x82\xCD\x83" "f\x83o\x83" "b\x83O\x83\x82\x81[\x83h\x82\xC5\x82\xCC\x8E"
             "d\x97l\x82\xC5\x82\xB7\x81" "B\x90\xBB\x95i\x82\xC5\x82\xCD\x91\xE5\x8F\xE4\x95v\x82\xC5\x82\xB7");
     }
+    InstallMenu();
     return true;
 }
 
@@ -420,6 +423,7 @@ void InstallBuiltServices() {
         });
     save::AddResetHook(save::kResetAudio, audio::ResetAudio);
     SetKeepAudioHook(audio::KeepAudioOnNextReset);
+    InstallMenuServices();
 }
 
 }  // namespace
@@ -466,6 +470,8 @@ int WinMain(const std::vector<std::string>& args) {
     };
     Shell = TShellState();
     Shell.dev_mode = false;
+    // A termination signal takes the same steps as the forced-exit message.
+    platform::InstallTerminationSignals(kForcedExitMessage);
 
     // 2 and 3: the first mounts decide the release mode; the definition file.
     Shell.definition_file = resources::kStringResource1[0] == ' ' ? "sorvek.env" : resources::kStringResource1;
@@ -547,7 +553,7 @@ int WinMain(const std::vector<std::string>& args) {
     ShellServices.connect_debugger(JoinArguments(args).c_str());
     platform::ShowWindow(GetMainWindow(), platform::SW_SHOW);
     ShellServices.refresh_menu();
-    SetLeaveFullScreenHook([] { ShellServices.set_full_screen(0); });
+    SetLeaveFullScreenHook(LeaveFullScreenCallback);
     SetExitHook(ExitOnFatalError);
     DisableIme();
     SetUpDisplay(Shell.dev_mode);
