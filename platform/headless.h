@@ -144,6 +144,8 @@ void UseSdlSoundOutput(bool on);
 // chosen when it is enabled, else the menu closes. False when the window's
 // menu has no item with the id (nothing is queued).
 bool ChooseMenu(UINT id, HWND hwnd = nullptr);
+// Called once per turn of the menu loop (a test's own scripted user).
+void SetMenuLoopHook(std::function<void()> hook);
 struct MenuItemState {
     UINT id = 0;
     std::string label;  // CP932, as stored (shortcut and "&" included)

@@ -49,6 +49,8 @@ bool ChooseMenu(UINT id, HWND hwnd) {
     return true;
 }
 
+void SetMenuLoopHook(std::function<void()> hook) { core::SetMenuLoopTurnHook(std::move(hook)); }
+
 MenuItemState MenuState(UINT id, HWND hwnd, uint32_t detached) {
     MenuItemState state;
     state.id = id;

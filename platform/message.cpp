@@ -217,10 +217,11 @@ bool PeekMessage(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove) {
         if (it->action) {
             // Sent messages of a user action are delivered whatever the filter.
             auto action = std::move(it->action);
-            it = g_input.erase(it);
+            g_input.erase(it);
             action();
-            it = g_input.begin();
-            continue;
+            // What the action posted comes before the input behind it, as in
+            // Windows' order (a menu's command before the next key).
+            return PeekMessage(msg, hwnd, min, max, remove);
         }
         if (!Matches(it->msg, hwnd, min, max)) {
             ++it;
