@@ -573,6 +573,8 @@ SdlWindow* MainSdlWindow() {
     return g_windows.empty() ? nullptr : g_windows.front().get();
 }
 
+bool MainShownAsDisplay(const SdlWindow* sw) { return ShownAsDisplay(sw); }
+
 int MenuBand(const Window* w) { return w->hasMenu ? GetSystemMetrics(SM_CYMENU) : 0; }
 
 void Render(SdlWindow* sw, bool present) {

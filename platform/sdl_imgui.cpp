@@ -6,7 +6,9 @@
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,10 @@ namespace {
 
 bool g_active = false;
 bool g_fontLoaded = false;
+// The font's glyph atlas is built on a worker the first time the menu band
+// needs it, so the first frames of a game are not held up; a box waits for it.
+std::thread g_fontThread;
+std::atomic<bool> g_fontReady{false};
 SdlWindow* g_owner = nullptr;
 ImVector<ImWchar> g_ranges;
 std::function<void(int)> g_boxLoopHook;
@@ -92,9 +98,25 @@ std::string FindJapaneseFont(int* index) {
 
 // The font is loaded the first time ImGui draws, not at start-up: most runs
 // never open a box.
-void LoadFont() {
+void LoadFontNow();
+
+void StartFontLoad() {
     if (g_fontLoaded) return;
     g_fontLoaded = true;
+    // Nothing on the main thread touches the atlas until g_fontReady.
+    g_fontThread = std::thread([] {
+        LoadFontNow();
+        ImGui::GetIO().Fonts->Build();
+        g_fontReady = true;
+    });
+}
+
+void LoadFont() {
+    StartFontLoad();
+    if (g_fontThread.joinable()) g_fontThread.join();
+}
+
+void LoadFontNow() {
     ImGuiIO& io = ImGui::GetIO();
     int index = 0;
     std::string file = FindJapaneseFont(&index);
@@ -184,12 +206,14 @@ bool StartImGui(SdlWindow* sw) {
 }
 
 void StopImGui() {
+    if (g_fontThread.joinable()) g_fontThread.join();
     if (!g_active) return;
     ImGui_ImplSDLRenderer_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
     g_active = false;
     g_fontLoaded = false;
+    g_fontReady = false;
     g_owner = nullptr;
     g_boxes.clear();
 }
@@ -235,8 +259,14 @@ void DrawStatusStrip(SdlWindow* sw) {
 void DrawImGui(SdlWindow* sw) {
     if (!g_active || sw != g_owner) return;
     bool strip = sw->record->statusStrip > 0;
-    bool menu = sw->record->hasMenu && GetMenu(sw->record);
+    // In full screen the band shows only while it is revealed over the picture.
+    bool menu = sw->record->hasMenu && GetMenu(sw->record) && (!MainShownAsDisplay(sw) || sw->record->menuOverPicture);
     if (g_boxes.empty() && !strip && !menu) return;
+    if (g_boxes.empty() && !strip) {
+        // The band alone: its plain face until the font is there.
+        StartFontLoad();
+        if (!g_fontReady) return;
+    }
     LoadFont();
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -253,6 +283,8 @@ void DrawImGui(SdlWindow* sw) {
 }
 
 bool BoxOpen() { return !g_boxes.empty(); }
+
+bool FontLoading() { return g_fontLoaded && !g_fontReady && g_fontThread.joinable(); }
 
 namespace {
 

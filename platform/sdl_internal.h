@@ -56,8 +56,12 @@ bool BoxOpen();
 // mouse over them, true when the event is the menu's; whether frames must
 // go on being drawn for it.
 void DrawMenu(SdlWindow* sw);
+// The main window shown as a display of its own size (full screen).
+bool MainShownAsDisplay(const SdlWindow* sw);
 bool MenuMouse(SdlWindow* sw, const SDL_Event& e);
 bool MenuNeedsFrames();
+// The ImGui font is being built on its worker.
+bool FontLoading();
 int ImGuiMessageBox(SdlWindow* sw, const std::string& text, const std::string& caption, UINT flags);
 // Any other modal in the same nested loop: `body` draws inside the popup
 // each frame and answers -1 while it stays open, else the result.

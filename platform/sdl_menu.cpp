@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,13 @@ void DrawMenu(SdlWindow* sw) {
 
 bool MenuNeedsFrames() {
     if (MenuLoopActive()) return true;
+    static bool loading = false;
+    // One more frame when the font arrives, so the labels appear.
+    if (FontLoading()) {
+        loading = true;
+        return false;
+    }
+    if (std::exchange(loading, false)) return true;
     if (g_frames > 0) {
         --g_frames;
         return true;

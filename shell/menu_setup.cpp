@@ -21,6 +21,7 @@
 #include "platform/menu.h"
 #include "platform/sjis.h"
 #include "platform/window.h"
+#include "shell/display_state.h"
 #include "shell/input_state.h"
 #include "shell/joystick.h"
 #include "shell/menu_shell.h"
@@ -48,7 +49,7 @@ void CompileDropped(const char* cp932) {
     if (auto path = Cp932ToUtf8Strict(cp932 ? cp932 : "")) engine::RunScriptCompiler(*path);
 }
 int JoystickInUse() { return JoystickState.current != -1 ? 1 : 0; }
-int FullScreenState() { return ShellServices.get_full_screen_state(); }
+int FullScreenState() { return engine::EngineCommandHooks.is_full_screen(); }
 
 const TMenuServices kDefaults = {
     Zero, Nothing, NothingInt, FullScreenState, Zero, Zero, JoystickInUse,
@@ -206,6 +207,11 @@ void InstallMenuServices() {
     };
     hooks.apply_joy_use = [](int use) { Check(CurrentMenu(), 40039, use != 0); };
     engine::AddSettingsHooks(hooks);
+    // The display's toggles go the scripts' way under IGNORESCREENMODE, and
+    // full screen places the window on top by the same call as the menu.
+    SetTopmostCallback([](int setting) { SetTopmost(setting); });
+    SetWindowModeCallback(LeaveFullScreenCallback);
+    SetFullScreenModeCallback(EnterFullScreenCallback);
 }
 
 void LeaveFullScreenCallback() { engine::SwitchScreenMode(0); }
