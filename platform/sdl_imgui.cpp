@@ -259,8 +259,9 @@ void DrawStatusStrip(SdlWindow* sw) {
 void DrawImGui(SdlWindow* sw) {
     if (!g_active || sw != g_owner) return;
     bool strip = sw->record->statusStrip > 0;
-    // In full screen the band shows only while it is revealed over the picture.
-    bool menu = sw->record->hasMenu && GetMenu(sw->record) && (!MainShownAsDisplay(sw) || sw->record->menuOverPicture);
+    // Shown as a display (full screen) the revealed band keeps its plain face:
+    // ImGui's frame does not follow the display's scaling.
+    bool menu = sw->record->hasMenu && GetMenu(sw->record) && !MainShownAsDisplay(sw);
     if (g_boxes.empty() && !strip && !menu) return;
     if (g_boxes.empty() && !strip) {
         // The band alone: its plain face until the font is there.

@@ -165,8 +165,11 @@ bool MenuMouse(SdlWindow* sw, const SDL_Event& e) {
     else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)
         mx = static_cast<float>(e.button.x), my = static_cast<float>(e.button.y);
     else return active;
-    if (!active && (band <= 0 || my >= band)) return false;
+    // Shown as a display (full screen) the band is the display manager's.
+    if (!active && (band <= 0 || my >= band || MainShownAsDisplay(sw))) return false;
     g_frames = 3;
+    // The pointer's moves still reach the window (its position is tracked).
+    if (!active && e.type == SDL_MOUSEMOTION) return false;
     const Hit* hit = nullptr;
     // The deepest popup lies on top.
     for (auto it = g_hits.rbegin(); it != g_hits.rend(); ++it)

@@ -12,7 +12,9 @@
 
 #include "engine/config/registry.h"
 #include "engine/config/settings_globals.h"
+#include "engine/debug/devtools.h"
 #include "engine/system/mainwindow.h"
+#include "engine/vm/object.h"
 #include "engine/vm/builtin.h"
 #include "engine/vm/command_index.h"
 #include "engine/vm/run_modes.h"
@@ -80,8 +82,10 @@ protected:
         m.show_voice_setup = [] { Call("voice"); };
         m.show_font_dialog = [] { Call("font"); };
         m.show_extra_setup = [] { Call("extra"); };
-        m.open_editor_at_line = [](const char* o, int l) { Call(std::string("editor ") + o + " " + std::to_string(l)); };
-        m.run_script_compiler = [] { Call("compile"); };
+        m.open_editor_at_line = [](const engine::TScriptObject* o, int l) {
+            Call(std::string("editor ") + (o ? o->name : "") + " " + std::to_string(l));
+        };
+        m.run_script_compiler = [](const char* path) { Call(std::string("compile ") + path); };
         m.set_compiler_done = [](int f) { Call("done " + std::to_string(f)); };
         m.shell_open = [](const char* t) { Call(std::string("open ") + t); };
         shell::ShellServices.close_movie = [] { Call("close movie"); };
@@ -389,7 +393,8 @@ TEST_F(MenuShellTest, AltF2AndAltF3UnlessTheMenuHasNoSaveAs) {
 
 TEST_F(MenuShellTest, KeyCPutsTheErrorPositionOnTheClipboardInDevelopmentMode) {
     Start("", "SORVEK_MAIN", true);
-    std::strcpy(shell::MenuServices.error_pos_text(), "[start.kvs](12)");
+    engine::ResetDevelopmentToolsForTests();
+    engine::AppendErrorPosText("[start.kvs](12)");
     hl::KeyPress('C');
     Drain();
     EXPECT_EQ(hl::ClipboardUtf8().value_or(""), "[start.kvs](12)\r\n\r\n");
@@ -399,7 +404,7 @@ TEST_F(MenuShellTest, KeyCPutsTheErrorPositionOnTheClipboardInDevelopmentMode) {
     hl::KeyPress('C');
     Drain();
     EXPECT_FALSE(hl::ClipboardUtf8().has_value());
-    shell::MenuServices.error_pos_text()[0] = 0;
+    engine::ResetDevelopmentToolsForTests();
 }
 
 TEST_F(MenuShellTest, CloseQuestionYesNoAndOwnExitScreen) {
@@ -485,7 +490,7 @@ TEST_F(MenuShellTest, DroppedFiles) {
         Drain();
         EXPECT_EQ(engine::GetDroppedFileName(), row.kept) << row.path;
         std::vector<std::string> calls;
-        if (row.compiles) calls = {"close movie", "compile"};
+        if (row.compiles) calls = {"close movie", "compile " + row.path};
         EXPECT_EQ(g_calls, calls) << row.path;
         if (row.compiles) EXPECT_EQ(shell::MenuShell.compiler_folder, "/games/src");
         DestroyWindow(w);
