@@ -15,6 +15,7 @@
 #include "engine/vm/run_modes.h"
 #include "engine/vm/thread.h"
 #include "engine/vm/vm_clock.h"
+#include "platform/pathmap.h"
 #include "platform/sjis.h"
 
 namespace audio {
@@ -30,21 +31,7 @@ bool g_keepOnNextReset = false;
 void (*g_resetHook)() = nullptr;
 void (*g_voiceTextHook)(const char*) = nullptr;
 
-// The base name: after the last folder separator, before the last dot,
-// walking whole characters (0x5C is also a trail byte).
-std::string BaseName(std::string_view name) {
-    size_t start = 0, dot = std::string_view::npos;
-    for (size_t i = 0; i < name.size(); i += platform::CharLength(name, i)) {
-        if (name[i] == '\\' || name[i] == '/') {
-            start = i + 1;
-            dot = std::string_view::npos;
-        } else if (name[i] == '.') {
-            dot = i;
-        }
-    }
-    std::string_view base = name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-    return std::string(base);
-}
+std::string BaseName(std::string_view name) { return platform::FileStem(name); }
 
 void EmptyChannel(TAudioChannel& c) {
     c.stream = 0;

@@ -89,26 +89,11 @@ BENCHMARK(BM_CountingLoop)->Unit(benchmark::kMillisecond);
 
 // The same loop with a line instruction in its body: without a debugger,
 // and linked with 64 break points that never hit (the test every line makes).
-const std::string kCountingLoopWithLines = R"(
-    .entry main
-    main:
-    locals 0 0
-    loop:
-    line 5
-    load int|frame 0 0
-    push.i 100000
-    lt.i
-    jf done
-    load int|frame 0 1
-    load int|frame 0 0
-    add.i
-    set.i.pop int|frame 0 1
-    load int|frame|postinc 0 0
-    pop
-    jmp loop
-    done:
-    ret
-)";
+const std::string kCountingLoopWithLines = [] {
+    std::string text = kCountingLoop;
+    text.replace(text.find("loop:\n"), 6, "loop:\n    line 5\n");
+    return text;
+}();
 
 void BM_CountingLoopWithLines(benchmark::State& state) {
     const bool linked = state.range(0) != 0;

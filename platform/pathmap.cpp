@@ -186,4 +186,17 @@ void ForgetFolderCache() {
     cache.folders.clear();
 }
 
+std::string FileStem(std::string_view name) {
+    size_t start = 0, dot = std::string_view::npos;
+    for (size_t i = 0; i < name.size(); i += CharLength(name, i)) {
+        if (name[i] == '\\' || name[i] == '/') {
+            start = i + 1;
+            dot = std::string_view::npos;
+        } else if (name[i] == '.') {
+            dot = i;
+        }
+    }
+    return std::string(name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+}
+
 }  // namespace platform

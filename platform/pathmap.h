@@ -27,6 +27,11 @@ std::optional<std::string> MapPathForCreate(std::string_view cp932_path, std::st
 // without "/" or "\\" (walking whole characters).
 bool IsPlainFileName(std::string_view cp932_name);
 
+// The name without its folders and its extension: after the last "\\" or
+// "/", before the last "." after it, walking whole characters (0x5C is also a
+// trail byte). "dir\\extra.arc" gives "extra".
+std::string FileStem(std::string_view cp932_name);
+
 // Resolves a plain file name inside an on-disk folder; nullopt when the name
 // is not plain, does not convert, or no entry matches.
 std::optional<std::string> ResolvePlainName(std::string_view disk_folder, std::string_view cp932_name);

@@ -108,18 +108,6 @@ void MountScenarioFolders() {
     for (int n = 9; n >= 1; --n) MountArchive(("scenario" + std::to_string(n)).c_str(), 0);
 }
 
-std::string PlainObjectName(std::string_view name) {
-    std::string plain(name);
-    size_t start = 0;
-    for (size_t i = 0; i < plain.size(); i += platform::CharLength(plain, i))
-        if (plain[i] == '\\' || plain[i] == '/') start = i + 1;
-    plain = plain.substr(start);
-    size_t dot = std::string::npos;
-    for (size_t i = 0; i < plain.size(); i += platform::CharLength(plain, i))
-        if (plain[i] == '.') dot = i;
-    return dot == std::string::npos ? plain : plain.substr(0, dot);
-}
-
 }  // namespace
 
 void SetCompilerDoneFlag(bool done) { CompilerDone = done; }
@@ -147,7 +135,7 @@ bool RunScriptCompiler(const std::string& sourceDiskPath) { return StartCompiler
 
 void LoadObjectForDevelopment(const char* name) {
     if (!IsDevelopment() || !name) return;
-    const std::string plain = PlainObjectName(name);
+    const std::string plain = platform::FileStem(name);
     for (;;) {
         TNamedFileLocation object;
         if (FindNamedFileLocation((plain + ".kvo").c_str(), object)) {

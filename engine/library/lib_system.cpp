@@ -18,6 +18,7 @@
 #include "engine/vm/builtin.h"
 #include "engine/vm/run_modes.h"
 #include "platform/clock.h"
+#include "platform/pathmap.h"
 #include "platform/sjis.h"
 
 namespace engine {
@@ -126,21 +127,7 @@ const TBuiltinRow kRows[] = {
 
 }  // namespace
 
-std::string PlainArchiveName(std::string_view name) {
-    // Folder and extension go by whole characters: 0x5C is also a trail
-    // byte (表 is 95 5C).
-    size_t start = 0, dot = std::string_view::npos;
-    for (size_t i = 0; i < name.size(); i += platform::CharLength(name, i)) {
-        if (name[i] == '\\' || name[i] == '/') {
-            start = i + 1;
-            dot = std::string_view::npos;
-        } else if (name[i] == '.') {
-            dot = i;
-        }
-    }
-    std::string_view plain = name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-    return std::string(plain);
-}
+std::string PlainArchiveName(std::string_view name) { return platform::FileStem(name); }
 
 int LocaleIdFromEnvironment() {
     const char* locale = nullptr;

@@ -87,38 +87,33 @@ void WriteTwoLineGame(const TempDir& dir) {
     testsupport::WriteFileText(dir / "sorvek.env", "TITLEBAR DebugTest\nREG_GLOBAL DBG_TEST\nREG_LOCAL RUN\n[EOF]\n");
 }
 
-TEST(DemoDebugger, APeerGoneDuringAStopLeavesTheGameToEndNormally) {
-    TempDir game;
-    WriteTwoLineGame(game);
-    PeerRun peer;
-    auto r = peer.Run("expect A002\nresume\nexpect-stop START.KVO 1\nhang-up\n", game.path.string());
-    EXPECT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_EQ(r.output,
-              "<- SEND A000 w=player l=0\n"
-              "<- SEND A002 w=0 l=0\n"
-              "-> SEND A003 w=0 l=0\n"
-              "<- REPLY A003 result=0\n"
-              "<- COPYDATA 0 stop START.KVO 1 w=player\n"
-              "-- hang up\n"
-              "-- player exit 0\n");
-}
-
-TEST(DemoDebugger, AForcedExitDuringAStopRunsTheExitSteps) {
-    TempDir game;
-    WriteTwoLineGame(game);
-    PeerRun peer;
-    auto r = peer.Run("expect A002\nresume\nexpect-stop START.KVO 1\nexit\nwait-exit\n", game.path.string());
-    EXPECT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_EQ(r.output,
-              "<- SEND A000 w=player l=0\n"
-              "<- SEND A002 w=0 l=0\n"
-              "-> SEND A003 w=0 l=0\n"
-              "<- REPLY A003 result=0\n"
-              "<- COPYDATA 0 stop START.KVO 1 w=player\n"
-              "-> SEND A00B\n"
-              "<- REPLY A00B result=0\n"
-              "<- SEND A001 w=0 l=0\n"
-              "-- player exit 0\n");
+// The fixture game stopped at its first line; then the peer hangs up (the
+// game runs on and ends by itself) or forces the exit (the exit steps run).
+TEST(DemoDebugger, AStoppedGameEndsWhenThePeerGoesOrForcesTheExit) {
+    const std::string stopped =
+        "<- SEND A000 w=player l=0\n"
+        "<- SEND A002 w=0 l=0\n"
+        "-> SEND A003 w=0 l=0\n"
+        "<- REPLY A003 result=0\n"
+        "<- COPYDATA 0 stop START.KVO 1 w=player\n";
+    struct Row {
+        const char* name;
+        const char* commands;
+        const char* ending;
+    } rows[] = {
+        {"peer gone", "hang-up\n", "-- hang up\n-- player exit 0\n"},
+        {"forced exit", "exit\nwait-exit\n",
+         "-> SEND A00B\n<- REPLY A00B result=0\n<- SEND A001 w=0 l=0\n-- player exit 0\n"},
+    };
+    for (const Row& row : rows) {
+        TempDir game;
+        WriteTwoLineGame(game);
+        PeerRun peer;
+        auto r = peer.Run(std::string("expect A002\nresume\nexpect-stop START.KVO 1\n") + row.commands,
+                          game.path.string());
+        EXPECT_EQ(r.exit_code, 0) << row.name << "\n" << r.output;
+        EXPECT_EQ(r.output, stopped + row.ending) << row.name;
+    }
 }
 
 }  // namespace

@@ -69,9 +69,9 @@ TEST(DevToolsRun, AnEditedLibraryIsRecompiledAtTheCrossObjectCall) {
     std::ifstream in(game / "debugout.log");
     std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(log.find("SorvekCompile.exe /f /t /d /txt /s" + (game / "lib.txt").string()), std::string::npos) << log;
-    EXPECT_NE(log.find("library says"), std::string::npos) << log;
-    EXPECT_NE(log.find("2"), std::string::npos) << log;
-    EXPECT_EQ(log.find("1 "), std::string::npos) << "the old object never ran\n" << log;
+    // The trace of the call's result: the new object's 2, never the old 1.
+    EXPECT_NE(log.find(" library says 2 \n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(" library says 1 "), std::string::npos) << "the old object never ran\n" << log;
     std::ifstream calls(argv);
     std::string called((std::istreambuf_iterator<char>(calls)), std::istreambuf_iterator<char>());
     EXPECT_NE(called.find("[/s" + (game / "lib.txt").string() + "] in [" + game.path.string() + "]"), std::string::npos)
