@@ -79,6 +79,8 @@ bool OpenMovieAudio(uint32_t samplesPerSec, uint16_t channels);
 bool WriteMovieAudio(const int16_t* samples, uint32_t frames);
 void SetMovieAudioGain(float gain);
 uint64_t MovieAudioFramesPlayed();
+// Frames WriteMovieAudio takes now without waiting (0 when closed).
+uint32_t MovieAudioRoom();
 void CloseMovieAudio();
 
 }  // namespace platform

@@ -227,6 +227,14 @@ uint64_t MovieAudioFramesPlayed() {
     return State().movie.played;
 }
 
+uint32_t MovieAudioRoom() {
+    std::lock_guard lock(State().lock);
+    const sound::MovieInput& in = State().movie;
+    if (!in.open) return 0;
+    const uint64_t read = std::min<uint64_t>(in.position >> 32, in.written);
+    return static_cast<uint32_t>(in.capacityFrames - (in.written - read));
+}
+
 void CloseMovieAudio() {
     sound::MovieInput dead;
     {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "audio/audio_channels.h"
+#include "audio/movie.h"
 #include "audio/numbered_channels.h"
 #include "audio/sound_device.h"
 #include "engine/config/deffile.h"
@@ -423,6 +424,8 @@ void InstallBuiltServices() {
         });
     save::AddResetHook(save::kResetAudio, audio::ResetAudio);
     SetKeepAudioHook(audio::KeepAudioOnNextReset);
+    audio::RegisterMovieCommands();
+    ShellServices.close_movie = audio::CloseMovie;
     InstallMenuServices();
 }
 

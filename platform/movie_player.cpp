@@ -1,0 +1,164 @@
+// The movie players' table and the main thread's side of each: open, the
+// frame fetch, seeks, the clock, close. Ids are never reused.
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/movie_internal.h"
+#include "platform/process.h"
+#include "platform/sound.h"
+
+namespace platform {
+
+using movie::Player;
+
+namespace {
+
+std::unordered_map<uint32_t, std::unique_ptr<Player>> g_players;
+uint32_t g_next_id = 0;
+bool g_exit_handler = false;
+std::atomic<bool> g_wait_for_frames{false};
+
+// Bounds every wait on the decode thread, so a decoder that never answers
+// cannot hang the program.
+constexpr auto kAnswerWait = std::chrono::seconds(5);
+
+Player* Find(uint32_t id) {
+    auto it = g_players.find(id);
+    return it == g_players.end() ? nullptr : it->second.get();
+}
+
+// The frame due is decoded (a later one is), and the sound up to a little
+// past it is in the input (or can go no further).
+bool DueFrameDecoded(const Player& p, int64_t due) {
+    if (p.stop || p.seek_wanted) return true;
+    const bool sound = !p.audio || p.audio_done || p.audio_stuck || p.audio_through_ms >= due + 300;
+    if (!sound) return false;
+    if (p.decoded_all) return true;
+    for (const movie::Frame& f : p.queue)
+        if (f.pts_ms > due) return true;
+    return false;
+}
+
+}  // namespace
+
+uint32_t OpenMoviePlayer(const std::string& disk_path, std::string* error) {
+    // The libraries' own chatter stays out of the console; failures come
+    // back as the error text.
+    av_log_set_level(AV_LOG_FATAL);
+    auto p = std::make_unique<Player>();
+    if (!movie::OpenContexts(*p, disk_path, error)) {
+        movie::FreeContexts(*p);
+        return 0;
+    }
+    if (!g_exit_handler) {
+        g_exit_handler = true;
+        // Registered after the sound device's handler, so it runs before it.
+        AddExitHandler(CloseAllMoviePlayers);
+    }
+    if (++g_next_id == 0) ++g_next_id;
+    const uint32_t id = g_next_id;
+    Player* raw = p.get();
+    g_players.emplace(id, std::move(p));
+    raw->thread = std::thread(movie::DecodeLoop, std::ref(*raw));
+    return id;
+}
+
+bool GetMoviePlayerInfo(uint32_t id, TMovieInfo* info) {
+    Player* p = Find(id);
+    if (!p || !info) return false;
+    *info = p->info;
+    return true;
+}
+
+bool SeekMoviePlayer(uint32_t id, int64_t ms) {
+    Player* p = Find(id);
+    if (!p || ms < 0) return false;
+    std::unique_lock lock(p->lock);
+    p->seek_wanted = true;
+    p->seek_ms = ms;
+    p->seek_result = 0;
+    p->wake.notify_all();
+    p->wake.wait_for(lock, kAnswerWait, [p] { return p->seek_result != 0; });
+    return p->seek_result == 1;
+}
+
+void SetMoviePlayerClock(uint32_t id, int64_t base_ms, uint32_t tick) {
+    Player* p = Find(id);
+    if (!p) return;
+    std::lock_guard lock(p->lock);
+    p->clock_base_ms = base_ms;
+    p->clock_tick = tick;
+    p->clock_set = true;
+}
+
+bool TakeMoviePlayerFrame(uint32_t id, int64_t due_ms, uint8_t* pixels, int stride) {
+    Player* p = Find(id);
+    if (!p || !pixels) return false;
+    std::vector<uint8_t> frame;
+    {
+        std::unique_lock lock(p->lock);
+        p->last_due_ms = due_ms;
+        p->wake.notify_all();
+        if (g_wait_for_frames) p->wake.wait_for(lock, kAnswerWait, [&] { return DueFrameDecoded(*p, due_ms); });
+        while (p->queue.size() >= 2 && p->queue[1].pts_ms <= due_ms) {
+            p->spare.push_back(std::move(p->queue.front().bgr));
+            p->queue.pop_front();
+        }
+        if (p->queue.empty() || p->queue.front().pts_ms > due_ms) return false;
+        frame = std::move(p->queue.front().bgr);
+        p->queue.pop_front();
+    }
+    const size_t row = static_cast<size_t>(p->info.width) * 3;
+    for (int y = 0; y < p->info.height; ++y)
+        std::memcpy(pixels + static_cast<ptrdiff_t>(y) * stride, frame.data() + row * y, row);
+    std::lock_guard lock(p->lock);
+    p->spare.push_back(std::move(frame));
+    p->wake.notify_all();
+    return true;
+}
+
+bool IsMoviePlayerAtEnd(uint32_t id) {
+    Player* p = Find(id);
+    if (!p) return true;
+    std::lock_guard lock(p->lock);
+    return p->decoded_all && p->queue.empty();
+}
+
+void SetMoviePlayerGain(uint32_t id, float gain) {
+    Player* p = Find(id);
+    if (!p) return;
+    {
+        std::lock_guard lock(p->lock);
+        p->gain = gain;
+    }
+    if (p->audio) SetMovieAudioGain(gain);
+}
+
+void CloseMoviePlayer(uint32_t id) {
+    auto it = g_players.find(id);
+    if (it == g_players.end()) return;
+    std::unique_ptr<Player> p = std::move(it->second);
+    g_players.erase(it);
+    {
+        std::lock_guard lock(p->lock);
+        p->stop = true;
+        p->wake.notify_all();
+    }
+    if (p->thread.joinable()) p->thread.join();
+    const bool had_audio = p->audio != nullptr;
+    movie::FreeContexts(*p);
+    if (had_audio) CloseMovieAudio();
+}
+
+void CloseAllMoviePlayers() {
+    while (!g_players.empty()) CloseMoviePlayer(g_players.begin()->first);
+}
+
+int CountMoviePlayers() { return static_cast<int>(g_players.size()); }
+
+void SetMovieFrameWaitForTests(bool wait) { g_wait_for_frames = wait; }
+
+}  // namespace platform

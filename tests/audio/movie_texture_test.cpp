@@ -1,0 +1,298 @@
+// Page movies through the script commands, on the fake clock: clips made by
+// ffmpeg (red, green, blue for a second each over a 440 Hz tone) in three
+// containers, the frame shown at each time, segments and loops, the volume,
+// the tone in the mix, pages freed under a movie, and files that are no
+// movie at all.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "audio/movie.h"
+#include "audio/sound_device.h"
+#include "engine/files/archive.h"
+#include "platform/headless.h"
+#include "platform/movie.h"
+#include "platform/sound.h"
+#include "tests/graphics/page_command_fixture.h"
+#include "tests/support/goertzel.h"
+#include "tests/support/missing_tool.h"
+#include "tests/support/run_program.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace headless = platform::headless;
+using audio::MovieState;
+
+constexpr uint32_t kTexturePlay = 0x6f5689e4, kTextureVol = 0x80f94706, kTextureGetPage = 0x78a31c03,
+                   kTextureStop = 0xeadd9484;
+
+bool Ffmpeg(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"ffmpeg", "-y", "-v", "error"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::RunProgram(argv, {}, "", 120000).exit_code == 0;
+}
+
+// The three colours of a second each, and the tone under them.
+std::vector<std::string> ClipInputs(const std::string& size) {
+    std::vector<std::string> a;
+    for (const char* c : {"red", "green", "blue"}) {
+        a.insert(a.end(), {"-f", "lavfi", "-i", std::string("color=c=") + c + ":s=" + size + ":r=25:d=1,format=rgb24"});
+    }
+    a.insert(a.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3", "-filter_complex",
+                       "[0:v][1:v][2:v]concat=n=3:v=1:a=0[v]", "-map", "[v]", "-map", "3:a"});
+    return a;
+}
+
+struct Fixtures {
+    testsupport::TempDir dir;
+    bool ok = false;
+    Fixtures() {
+        fs::create_directories(dir.path / "movie");
+        auto make = [&](const std::string& size, std::vector<std::string> codecs, const fs::path& out) {
+            std::vector<std::string> a = ClipInputs(size);
+            a.insert(a.end(), codecs.begin(), codecs.end());
+            a.push_back(out.string());
+            return Ffmpeg(a);
+        };
+        ok = make("64x48", {"-c:v", "mpeg1video", "-q:v", "2", "-c:a", "mp2"}, dir / "rgb.mpg") &&
+             make("64x48", {"-c:v", "mpeg4", "-q:v", "2", "-c:a", "pcm_s16le"}, dir / "rgb.avi") &&
+             make("64x48", {"-c:v", "wmv2", "-q:v", "2", "-c:a", "wmav2"}, dir / "rgb.wmv") &&
+             make("63x47", {"-c:v", "rawvideo", "-pix_fmt", "bgr24", "-c:a", "pcm_s16le"}, dir / "movie" / "Odd.avi");
+        if (!ok) return;
+        std::vector<uint8_t> whole = testsupport::ReadFileBytes(dir / "rgb.mpg");
+        testsupport::WriteFileBytes(dir / "cut.mpg", std::vector<uint8_t>(whole.begin(), whole.begin() + 300));
+        std::vector<uint8_t> noise(20000);
+        for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+        testsupport::WriteFileBytes(dir / "noise.mpg", noise);
+        testsupport::WriteFileText(dir / "huge.y4m", "YUV4MPEG2 W8000 H8000 F25:1 Ip A1:1 C420jpeg\nFRAME\n" +
+                                                         std::string(4096, '\x10'));
+    }
+};
+
+Fixtures& Clips() {
+    static Fixtures f;
+    return f;
+}
+
+// The ffprobe view of a file: "width,height,duration".
+std::string Probe(const fs::path& file) {
+    auto r = testsupport::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                      "stream=width,height:format=duration", "-of", "csv=p=0:nk=1", file.string()},
+                                     {}, "", 60000, false);
+    return r.output;
+}
+
+enum Colour { kBlack, kRed, kGreen, kBlue, kOther };
+const char* Name(Colour c) {
+    static const char* names[] = {"black", "red", "green", "blue", "other"};
+    return names[c];
+}
+Colour Classify(int32_t rgb) {
+    const int r = rgb & 0xff, g = rgb >> 8 & 0xff, b = rgb >> 16 & 0xff;
+    if (r < 40 && g < 40 && b < 40) return kBlack;
+    if (r > 180 && g < 70 && b < 70) return kRed;
+    if (g > 90 && r < 70 && b < 70) return kGreen;
+    if (b > 180 && r < 70 && g < 70) return kBlue;
+    return kOther;
+}
+
+class MovieTextureTest : public pagetest::PageCommandTest {
+public:
+    void SetUp() override {
+        PageCommandTest::SetUp();
+        if (!testsupport::HaveProgram("ffmpeg")) SORVEK_SKIP_MISSING() << "ffmpeg not installed";
+        ASSERT_TRUE(Clips().ok) << "ffmpeg could not make the clips";
+        engine::SetArchiveBaseDirOnDisk(Clips().dir.path.string());
+        audio::ResetMoviesForTests();
+        audio::ResetSoundDeviceForTests();
+        audio::RegisterMovieCommands();
+        platform::SetMovieFrameWaitForTests(true);
+    }
+    void TearDown() override {
+        audio::ResetMoviesForTests();
+        platform::SetMovieFrameWaitForTests(false);
+        EXPECT_EQ(platform::CountMoviePlayers(), 0);
+        audio::ResetSoundDeviceForTests();
+        PageCommandTest::TearDown();
+    }
+    // The colour in the middle of the fetched page after `ms` more.
+    Colour After(uint32_t ms, uint32_t* page_id = nullptr) {
+        headless::AdvanceTime(ms);
+        const int32_t id = Call(kTextureGetPage, {});
+        if (page_id) *page_id = static_cast<uint32_t>(id);
+        graphics::TPage* p = graphics::PageFromHandle(static_cast<uint32_t>(id));
+        if (!p) return kOther;
+        return Classify(Pixel(p, p->width / 2, p->height / 2));
+    }
+};
+
+#define SKIP_WITHOUT_CLIPS() \
+    if (IsSkipped()) return
+
+TEST_F(MovieTextureTest, ColoursInTurnInEveryContainer) {
+    SKIP_WITHOUT_CLIPS();
+    for (const char* file : {"rgb.mpg", "rgb.avi", "rgb.wmv", "Odd.avi"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(Call(kTexturePlay, {S(file), I(0)}), 0);
+        ASSERT_TRUE(errors.empty()) << Error();
+        uint32_t first = 0;
+        EXPECT_STREQ(Name(After(500, &first)), "red");
+        graphics::TPage* page = graphics::PageFromHandle(first);
+        ASSERT_NE(page, nullptr);
+        const bool odd = std::string(file) == "Odd.avi";
+        EXPECT_EQ(page->width, odd ? 63 : 64);
+        EXPECT_EQ(page->height, odd ? 47 : 48);
+        // The whole picture, edges too, at every row's stride.
+        EXPECT_STREQ(Name(Classify(Pixel(page, 0, 0))), "red");
+        EXPECT_STREQ(Name(Classify(Pixel(page, page->width - 1, page->height - 1))), "red");
+        EXPECT_STREQ(Name(After(1000)), "green");
+        EXPECT_STREQ(Name(After(1000)), "blue");
+        EXPECT_EQ(audio::IsMoviePlaying(), 1);
+        // Past the end without loop: closed, the page gone.
+        headless::AdvanceTime(700);
+        EXPECT_EQ(Call(kTextureGetPage, {}), 0);
+        EXPECT_EQ(graphics::IsNotPage(first), 1);
+        EXPECT_EQ(platform::CountMoviePlayers(), 0);
+        EXPECT_EQ(Call(kTextureGetPage, {}), 0);
+    }
+}
+
+TEST_F(MovieTextureTest, SizeAndDurationAgreeWithFfprobe) {
+    SKIP_WITHOUT_CLIPS();
+    for (const char* file : {"rgb.mpg", "rgb.avi", "rgb.wmv"}) {
+        SCOPED_TRACE(file);
+        const std::string probe = Probe(Clips().dir / file);
+        int w = 0, h = 0;
+        double seconds = 0;
+        ASSERT_EQ(std::sscanf(probe.c_str(), "%d,%d %lf", &w, &h, &seconds), 3) << probe;
+        Call(kTexturePlay, {S(file)});
+        ASSERT_NE(MovieState.frame_page, nullptr);
+        EXPECT_EQ(MovieState.frame_page->width, w);
+        EXPECT_EQ(MovieState.frame_page->height, h);
+        EXPECT_NEAR(MovieState.end_ms, seconds * 1000, 1.5);
+        Call(kTextureStop, {});
+        EXPECT_EQ(MovieState.player, 0u);
+    }
+}
+
+TEST_F(MovieTextureTest, StartEndAndLoop) {
+    SKIP_WITHOUT_CLIPS();
+    struct Row {
+        int loop, start, end;
+        uint32_t first_ms;
+        Colour first;
+        uint32_t then_ms;
+        Colour then;  // kOther: the movie has closed (fetch gives 0)
+    } rows[] = {
+        {0, 1000, -1, 100, kGreen, 1500, kBlue},
+        {0, 0, 1500, 1200, kGreen, 400, kOther},
+        {1, 0, 1500, 1200, kGreen, 400, kRed},
+        {1, 1100, -1, 1300, kBlue, 700, kGreen},
+        {1, 0, -1, 2500, kBlue, 600, kRed},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << "loop " << r.loop << " start " << r.start << " end " << r.end);
+        Call(kTexturePlay, {S("rgb.mpg"), I(r.loop), I(r.start), I(r.end)});
+        ASSERT_TRUE(errors.empty()) << Error();
+        EXPECT_STREQ(Name(After(r.first_ms)), Name(r.first));
+        EXPECT_STREQ(Name(After(r.then_ms)), Name(r.then));
+        if (r.then == kOther) EXPECT_EQ(MovieState.player, 0u);
+        Call(kTextureStop, {});
+    }
+}
+
+TEST_F(MovieTextureTest, TheNextVolumeServesOneStart) {
+    SKIP_WITHOUT_CLIPS();
+    Call(kTextureVol, {I(300)});
+    EXPECT_EQ(MovieState.ds_next_volume, 300);
+    Call(kTexturePlay, {S("rgb.mpg")});
+    EXPECT_EQ(MovieState.ds_next_volume, 1000);
+    Call(kTextureVol, {I(0)});
+    Call(kTexturePlay, {S("rgb.avi")});
+    EXPECT_EQ(MovieState.ds_next_volume, 1000);
+    // A failed start leaves the next volume for the next one.
+    Call(kTextureVol, {I(200)});
+    Call(kTexturePlay, {S("noise.mpg")});
+    EXPECT_EQ(MovieState.ds_next_volume, 200);
+}
+
+TEST_F(MovieTextureTest, TheToneReachesTheMixAlsoAfterShutdown) {
+    SKIP_WITHOUT_CLIPS();
+    for (bool shut : {false, true}) {
+        SCOPED_TRACE(shut ? "after ShutdownSound" : "device ready");
+        ASSERT_EQ(audio::InitSound(), 0);
+        if (shut) audio::ShutdownSound();
+        headless::CaptureAudio(true);
+        Call(kTexturePlay, {S("rgb.mpg"), I(0)});
+        for (int i = 0; i < 20; ++i) After(100);
+        const std::vector<int16_t> mix = headless::TakeCapturedAudio();
+        headless::CaptureAudio(false);
+        const int channels = platform::SoundOutputFormat().channels;
+        const double rate = platform::SoundOutputFormat().samplesPerSec;
+        ASSERT_GT(mix.size(), rate);
+        EXPECT_GT(testsupport::ToneAmplitude(mix, channels, 440, rate), 1000);
+        EXPECT_LT(testsupport::ToneAmplitude(mix, channels, 1000, rate), 200);
+        Call(kTextureStop, {});
+        audio::ResetSoundDeviceForTests();
+    }
+}
+
+TEST_F(MovieTextureTest, AFramePageFreedUnderTheMovieClosesIt) {
+    SKIP_WITHOUT_CLIPS();
+    uint32_t id = 0;
+    Call(kTexturePlay, {S("rgb.mpg")});
+    After(100, &id);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(Call(pagetest::kPageRelease, {I(static_cast<int32_t>(id))}), 0);
+    EXPECT_EQ(Call(kTextureGetPage, {}), 0);
+    EXPECT_EQ(MovieState.player, 0u);
+    // The game reset frees every page that is not kept.
+    Call(kTexturePlay, {S("rgb.mpg")});
+    After(100, &id);
+    graphics::FreeUnkeptPages();
+    EXPECT_EQ(graphics::IsNotPage(id), 1);
+    EXPECT_EQ(After(100), kOther);
+    EXPECT_EQ(MovieState.player, 0u);
+}
+
+TEST_F(MovieTextureTest, LooseFilesOnlyAndTheMovieFolder) {
+    SKIP_WITHOUT_CLIPS();
+    Call(kTexturePlay, {S("ODD.AVI")});
+    EXPECT_TRUE(errors.empty()) << Error();
+    EXPECT_NE(MovieState.player, 0u);
+    Call(kTexturePlay, {S("none.mpg")});
+    const std::string missing = "movie_texture_play : \x83\x80\x81\x5b\x83\x72\x81\x5b\x83\x74\x83\x40\x83\x43\x83\x8b"
+                                "[none.mpg]\x82\xaa\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb9\x82\xf1";
+    EXPECT_EQ(Error(), missing);
+    // The old movie played on: a missing file closes nothing.
+    EXPECT_NE(MovieState.player, 0u);
+}
+
+TEST_F(MovieTextureTest, FilesThatAreNoMovieLeaveNone) {
+    SKIP_WITHOUT_CLIPS();
+    const std::string cannot = "\x83\x80\x81\x5b\x83\x72\x81\x5b\x83\x74\x83\x40\x83\x43\x83\x8b"
+                               "[%s]\x82\xf0\x8d\xc4\x90\xb6\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";
+    for (const char* file : {"noise.mpg", "huge.y4m"}) {
+        SCOPED_TRACE(file);
+        Call(kTexturePlay, {S("rgb.mpg")});
+        Call(kTexturePlay, {S(file)});
+        std::string want = "movie_texture_play : " + cannot;
+        want.replace(want.find("%s"), 2, file);
+        EXPECT_EQ(Error(), want);
+        EXPECT_EQ(MovieState.player, 0u);
+        EXPECT_EQ(MovieState.frame_page, nullptr);
+        EXPECT_EQ(platform::CountMoviePlayers(), 0);
+        EXPECT_EQ(Call(kTextureGetPage, {}), 0);
+    }
+    // A file cut short plays what it holds, or nothing; either way nothing
+    // breaks and stop leaves nothing.
+    Call(kTexturePlay, {S("cut.mpg")});
+    for (int i = 0; i < 5; ++i) After(300);
+    Call(kTextureStop, {});
+    EXPECT_EQ(platform::CountMoviePlayers(), 0);
+}
+
+}  // namespace
