@@ -1,14 +1,17 @@
 // The shell's side of the system requests: the close button and the menu
 // post through the save layer's test, the input layer drops and lets
-// through requests, and a system menu parks the current thread's hit areas.
+// through requests, a system menu parks the current thread's hit areas,
+// and the menu's save items and capture command reach their owners.
 #include "shell/system_request_glue.h"
 
 #include "engine/vm/thread.h"
+#include "graphics/screen/capture.h"
 #include "save/game_reset.h"
 #include "save/slot_hooks.h"
 #include "save/system_requests.h"
 #include "shell/hit_areas.h"
 #include "shell/input_state.h"
+#include "shell/menu_shell.h"
 #include "shell/shell_seams.h"
 
 namespace shell {
@@ -47,6 +50,10 @@ void InstallSystemRequestServices() {
         ParkedHitAreas = nullptr;
     };
     save::SlotHooks().free_parked_hit_areas = FreeParked;
+    // The menu greys its save items and lets input through by the same tests.
+    MenuServices.can_save_now = [] { return save::CanSaveNow() ? 1 : 0; };
+    MenuServices.active_system_request = save::GetActiveSystemRequest;
+    MenuServices.capture_screen = [] { graphics::CaptureScreen(); };
     save::AddResetHook(save::kResetSystemRequests, FreeParked);
 }
 
