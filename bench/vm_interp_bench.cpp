@@ -3,6 +3,7 @@
 // late in a 2000-entry thread table.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/vm/run_hooks.h"
 #include "engine/vm/thread.h"
 #include "engine/vm/variables.h"
+#include "bench/lua_anchor.h"
 #include "tools/kvoasm/kvoasm.h"
 
 using namespace engine;
@@ -58,6 +60,21 @@ struct Machine {
 
 constexpr int kLoops = 100000;
 
+// Runs the benchmark loop and prints, beside the rate, "vs_lua": the best
+// run's items per second over Lua 5.4's best on the same workload, measured
+// just before in this process (at least 1 is the goal).
+void RunAgainstLua(benchmark::State& state, Machine& m, double items_per_run, LuaWorkload workload) {
+    const double lua = LuaItemsPerSecond(workload);
+    double best = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        m.Run();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (took.count() > 0 && items_per_run / took.count() > best) best = items_per_run / took.count();
+    }
+    if (lua > 0) state.counters["vs_lua"] = best / lua;
+}
+
 // 11 opcodes per iteration.
 const std::string kCountingLoop = R"(
     .entry main
@@ -81,7 +98,7 @@ const std::string kCountingLoop = R"(
 
 void BM_CountingLoop(benchmark::State& state) {
     Machine m(kCountingLoop);
-    for (auto _ : state) m.Run();
+    RunAgainstLua(state, m, kLoops, LuaWorkload::kCountingLoop);
     state.SetItemsProcessed(state.iterations() * kLoops * 11);
     state.SetLabel("opcodes");
 }
@@ -142,7 +159,7 @@ const std::string kFib = R"(
 
 void BM_FibCalls(benchmark::State& state) {
     Machine m(kFib);
-    for (auto _ : state) m.Run();
+    RunAgainstLua(state, m, 21891, LuaWorkload::kFib);
     state.SetItemsProcessed(state.iterations() * 21891);  // calls of fib(20)
     state.SetLabel("calls");
 }
@@ -168,7 +185,7 @@ const std::string kConcat = R"(
 
 void BM_StringConcat(benchmark::State& state) {
     Machine m(kConcat);
-    for (auto _ : state) m.Run();
+    RunAgainstLua(state, m, kLoops, LuaWorkload::kConcat);
     state.SetItemsProcessed(state.iterations() * kLoops);
     state.SetLabel("concatenations");
 }
