@@ -17,6 +17,7 @@ std::vector<DEVMODE> g_modes;
 std::optional<std::pair<int, int>> g_changed;
 bool g_fail = false;
 std::vector<DEVMODE> g_changes;
+bool g_stretched = false;
 
 const std::vector<DEVMODE>& Modes() {
     if (!g_listed) {
@@ -70,6 +71,9 @@ RECT GetWorkArea() {
     return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
+void SetDisplayStretched(bool stretched) { g_stretched = stretched; }
+bool IsDisplayStretched() { return g_stretched; }
+
 namespace core {
 
 std::vector<DEVMODE> HeadlessDisplayModes() {
@@ -98,6 +102,7 @@ void ResetDisplayState() {
     g_changed.reset();
     g_fail = false;
     g_changes.clear();
+    g_stretched = false;
 }
 }  // namespace core
 

@@ -44,6 +44,11 @@ int32_t ChangeDisplaySettings(const DEVMODE* mode, DWORD flags);
 std::optional<std::pair<int, int>> ChangedDisplaySize();
 // The desktop's usable area (without panels), in screen coordinates.
 RECT GetWorkArea();
+// How a display smaller than the desktop fills it: with its aspect kept
+// between black bars (the default), or stretched to the whole desktop (the
+// fits that undo a panel's widening of a 4:3 mode).
+void SetDisplayStretched(bool stretched);
+bool IsDisplayStretched();
 
 namespace headless {
 // The mode list the headless machine offers (default: a few common modes at

@@ -5,6 +5,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -15,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/core.h"
 #include "platform/cursor_file.h"
+#include "platform/display.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
 #include "platform/sdl_internal.h"
@@ -39,13 +41,38 @@ int g_displayW = 0, g_displayH = 0;
 
 bool ShownAsDisplay(const SdlWindow* sw) { return g_displayW > 0 && sw == MainSdlWindow(); }
 
-// A point of the SDL window (logical coordinates in full screen) to the
-// client area.
+// Where the display of the chosen size lies in a window (or renderer output)
+// of width x height: its top-left corner and its scales.
+struct DisplayView {
+    float x = 0, y = 0, sx = 1, sy = 1;
+};
+
+DisplayView ViewIn(int width, int height) {
+    DisplayView v;
+    if (g_displayW <= 0 || g_displayH <= 0 || width <= 0 || height <= 0) return v;
+    v.sx = static_cast<float>(width) / g_displayW;
+    v.sy = static_cast<float>(height) / g_displayH;
+    if (!IsDisplayStretched()) {
+        v.sx = v.sy = std::min(v.sx, v.sy);
+        v.x = std::floor((width - g_displayW * v.sx) / 2);
+        v.y = std::floor((height - g_displayH * v.sy) / 2);
+    }
+    return v;
+}
+
+DisplayView WindowView(SdlWindow* sw) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(sw->window, &width, &height);
+    return ViewIn(width, height);
+}
+
+// A point of the SDL window to the client area.
 void ToClient(SdlWindow* sw, int* x, int* y) {
     if (ShownAsDisplay(sw)) {
+        const DisplayView v = WindowView(sw);
         RECT c = core::ClientScreenRect(sw->record);
-        *x -= c.left;
-        *y -= c.top;
+        *x = static_cast<int>(std::floor((*x - v.x) / v.sx)) - c.left;
+        *y = static_cast<int>(std::floor((*y - v.y) / v.sy)) - c.top;
         return;
     }
     *y -= MenuBand(sw->record);
@@ -265,8 +292,9 @@ void InputEvent(const SDL_Event& e) {
             if (!sw || e.wheel.y == 0) break;
             int mx, my;
             SDL_GetMouseState(&mx, &my);
+            ToClient(sw, &mx, &my);
             int dy = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-            core::QueueWheel(sw->record, dy * WHEEL_DELTA, mx, my - MenuBand(sw->record));
+            core::QueueWheel(sw->record, dy * WHEEL_DELTA, mx, my);
             break;
         }
         case SDL_DROPBEGIN: g_dropped.clear(); break;
@@ -282,7 +310,8 @@ void InputEvent(const SDL_Event& e) {
             if (!sw) sw = MainSdlWindow();
             int mx = 0, my = 0;
             SDL_GetMouseState(&mx, &my);
-            if (sw) core::QueueDrop(sw->record, std::move(g_dropped), mx, my - MenuBand(sw->record));
+            if (sw) ToClient(sw, &mx, &my);
+            if (sw) core::QueueDrop(sw->record, std::move(g_dropped), mx, my);
             g_dropped.clear();
             break;
         }
@@ -475,6 +504,13 @@ void ScreenSize(int* width, int* height) {
 void WarpCursor(int screenX, int screenY) {
     SdlWindow* sw = MainSdlWindow();
     if (!sw) return;
+    if (ShownAsDisplay(sw)) {
+        // The screen is the chosen display, shown scaled over the desktop.
+        const DisplayView v = WindowView(sw);
+        SDL_WarpMouseInWindow(sw->window, static_cast<int>(std::floor(v.x + (screenX + 0.5f) * v.sx)),
+                              static_cast<int>(std::floor(v.y + (screenY + 0.5f) * v.sy)));
+        return;
+    }
     int x, y;
     SDL_GetWindowPosition(sw->window, &x, &y);
     SDL_WarpMouseInWindow(sw->window, screenX - x, screenY - y);
@@ -582,28 +618,29 @@ void Render(SdlWindow* sw, bool present) {
     SDL_Renderer* r = sw->renderer;
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
-    int band = MenuBand(w);
-    if (band > 0) {
-        SDL_SetRenderDrawColor(r, 240, 240, 240, 255);
-        SDL_Rect b{0, 0, w->clientWidth, band};
-        SDL_RenderFillRect(r, &b);
-    }
     if (ShownAsDisplay(sw)) {
-        // The display of the chosen size, scaled to the desktop with its
-        // aspect kept; SDL maps the pointer back to it.
-        SDL_RenderSetLogicalSize(r, g_displayW, g_displayH);
+        // The display of the chosen size, scaled to the desktop (aspect kept
+        // or stretched); ToClient maps the pointer back to it.
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(r, &ow, &oh);
+        const DisplayView v = ViewIn(ow, oh);
         RECT c = core::ClientScreenRect(w);
         if (sw->texture) {
-            SDL_Rect dst{c.left, c.top, sw->textureWidth, sw->textureHeight};
-            SDL_RenderCopy(r, sw->texture, nullptr, &dst);
+            SDL_FRect dst{v.x + c.left * v.sx, v.y + c.top * v.sy, sw->textureWidth * v.sx, sw->textureHeight * v.sy};
+            SDL_RenderCopyF(r, sw->texture, nullptr, &dst);
         }
         if (w->hasMenu && w->menuOverPicture) {
             SDL_SetRenderDrawColor(r, 240, 240, 240, 255);
-            SDL_Rect b{0, 0, g_displayW, GetSystemMetrics(SM_CYMENU)};
-            SDL_RenderFillRect(r, &b);
+            SDL_FRect b{v.x, v.y, g_displayW * v.sx, GetSystemMetrics(SM_CYMENU) * v.sy};
+            SDL_RenderFillRectF(r, &b);
         }
     } else {
-        SDL_RenderSetLogicalSize(r, 0, 0);
+        const int band = MenuBand(w);
+        if (band > 0) {
+            SDL_SetRenderDrawColor(r, 240, 240, 240, 255);
+            SDL_Rect b{0, 0, w->clientWidth, band};
+            SDL_RenderFillRect(r, &b);
+        }
         if (sw->texture) {
             SDL_Rect dst{0, band, sw->textureWidth, sw->textureHeight};
             SDL_RenderCopy(r, sw->texture, nullptr, &dst);

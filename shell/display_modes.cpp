@@ -223,6 +223,9 @@ void FitPictureToClient(int aw, int ah, int pw, int ph, double sx, double sy) {
     }
     d.origin_x = (FWc - dw) / 2;
     d.origin_y = (FHc - dh) / 2;
+    // Modes 2 to 4 are for panels that widen a 4:3 display to the whole
+    // screen: the display is shown stretched the same way.
+    platform::SetDisplayStretched(mode >= 2);
     graphics::SetDisplayScale(dw, dh, xs, ys);
     graphics::SetDisplayOrigin(d.origin_x, d.origin_y);
 }

@@ -96,17 +96,18 @@ struct FitRow {
     int dw, dh;
     double sx, sy;
     int ox, oy;
+    bool stretched;  // the display shown stretched over the desktop
 };
 
 TEST_F(DisplayTest, TheFitTable) {
     const FitRow rows[] = {
-        {"mode 1", 800, 600, 1280, 720, 1, 960, 720, 1.2, 1.2, 160, 0},
-        {"mode 0", 800, 600, 1280, 720, 0, 800, 600, 1.0, 1.0, 240, 60},
-        {"mode 2, 1024 wide", 1024, 768, 1280, 1024, 2, 1024, 998, 1.0, 1.3, 128, 13},
-        {"mode 2, 800 wide", 800, 600, 1280, 800, 2, 800, 720, 1.0, 1.2, 240, 40},
-        {"mode 3", 800, 600, 1280, 720, 3, 800, 720, 1.0, 1.2, 240, 0},
-        {"mode 4", 800, 600, 1280, 720, 4, 840, 720, 1.05, 1.2, 220, 0},
-        {"a mode narrower than the picture fits by mode 1", 800, 600, 640, 480, 0, 640, 480, 0.8, 0.8, 0, 0},
+        {"mode 1", 800, 600, 1280, 720, 1, 960, 720, 1.2, 1.2, 160, 0, false},
+        {"mode 0", 800, 600, 1280, 720, 0, 800, 600, 1.0, 1.0, 240, 60, false},
+        {"mode 2, 1024 wide", 1024, 768, 1280, 1024, 2, 1024, 998, 1.0, 1.3, 128, 13, true},
+        {"mode 2, 800 wide", 800, 600, 1280, 800, 2, 800, 720, 1.0, 1.2, 240, 40, true},
+        {"mode 3", 800, 600, 1280, 720, 3, 800, 720, 1.0, 1.2, 240, 0, true},
+        {"mode 4", 800, 600, 1280, 720, 4, 840, 720, 1.05, 1.2, 220, 0, true},
+        {"a mode narrower than the picture fits by mode 1", 800, 600, 640, 480, 0, 640, 480, 0.8, 0.8, 0, 0, false},
     };
     for (const FitRow& r : rows) {
         graphics::ResetPresentation();
@@ -124,6 +125,7 @@ TEST_F(DisplayTest, TheFitTable) {
         EXPECT_DOUBLE_EQ(v.y_scale, r.sy) << r.name;
         EXPECT_EQ(v.origin_x, r.ox) << r.name;
         EXPECT_EQ(v.origin_y, r.oy) << r.name;
+        EXPECT_EQ(IsDisplayStretched(), r.stretched) << r.name;
     }
     SetFitMode(7);
     EXPECT_EQ(DisplayState.fit_mode, 0) << "outside 0..4 nothing changes";
