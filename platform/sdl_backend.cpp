@@ -422,8 +422,13 @@ int NativeBox(const std::string& text, const std::string& caption, UINT flags) {
 int Box(HWND owner, const std::string& text, const std::string& caption, UINT flags) {
     SdlWindow* sw = IsWindow(owner) ? Find(owner) : nullptr;
     if (!sw) sw = MainSdlWindow();
-    // Before there is a window (or ImGui) the system's own box is used.
-    if (!sw || !ImGuiActive() || !sw->ownsImGui) return NativeBox(text, caption, flags);
+    // Before there is a window (or ImGui) the system's own box is used; so it
+    // is while the window is hidden or minimised (start-up shows boxes, the
+    // sound device's among them, before the window is shown), where a box
+    // drawn inside it could be neither seen nor answered.
+    if (!sw || !ImGuiActive() || !sw->ownsImGui || !sw->record->visible || sw->record->minimized) {
+        return NativeBox(text, caption, flags);
+    }
     return ImGuiMessageBox(sw, text, caption, flags);
 }
 

@@ -156,6 +156,22 @@ TEST_F(SdlTest, MessageBoxIsAnImGuiModalAnsweredByKeys) {
     ASSERT_TRUE(PumpUntil([&] { return (frame = ReadBackClient(w)).has_value() && CompareWithPattern(*frame).empty(); }));
 }
 
+TEST_F(SdlTest, ABoxForAHiddenWindowIsNotDrawnInsideIt) {
+    HWND w = MakePatternWindow(0, 0, 320, 200, "hidden owner");
+    ShowWindow(w, SW_HIDE);
+    int turns = 0;
+    sdltest::SetBoxLoopHook([&](int) { ++turns; });
+    // No one could see an in-window box here: the system's own box is used,
+    // which the dummy driver cannot show, so the answer that ends retry loops
+    // comes at once instead of a wait for ever.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(engine::AskYesNo("%s", "hidden"), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(turns, 0);
+    EXPECT_FALSE(sdltest::BoxOpen());
+    sdltest::SetBoxLoopHook(nullptr);
+}
+
 int LimitsSize(HWND, UINT m, WPARAM, LPARAM lp) {
     if (m != WM_GETMINMAXINFO) return 0;
     reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = POINT{300, 200};
