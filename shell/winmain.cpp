@@ -54,6 +54,7 @@
 #include "graphics/sprites/sprite.h"
 #include "graphics/sprites/sprite_commands.h"
 #include "graphics/text/console.h"
+#include "graphics/text/message.h"
 #include "graphics/text/font_commands.h"
 #include "graphics/text/glyph_cache_build.h"
 #include "graphics/text/glyph_cache_file.h"
@@ -380,6 +381,7 @@ void InstallBuiltServices() {
     graphics::RegisterGlyphCacheCommands();
     graphics::RegisterMessageWindowCommands();
     RunHooks.text_opcode = graphics::TextOpcodeHook;
+    graphics::InstallMessageOpcode();
     save::AddResetHook(save::kResetTextLayer, graphics::ResetTextLayer);
     ShellServices.build_glyph_caches = [] {
         graphics::BuildGlyphCache();

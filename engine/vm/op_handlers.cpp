@@ -133,11 +133,9 @@ void TextOpcode(Exec& x, uint16_t op) {
         VmState = kVmEndTurn;  // the thread went away under the command
         return;
     }
-    if (again) {
-        x.ip = x.insn;
-        Sync(x);
-        if (VmState == kVmRunOn) VmState = kVmWait;
-    }
+    // The hook moved its own frame back before raising any event, so a
+    // handler it started on this thread runs first; only the turn ends here.
+    if (again && VmState == kVmRunOn) VmState = kVmWait;
 }
 
 void Builtin(Exec& x, uint16_t op) {

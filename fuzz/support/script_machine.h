@@ -33,6 +33,7 @@
 #include "engine/vm/readmark.h"
 #include "engine/vm/run_hooks.h"
 #include "graphics/text/console.h"
+#include "graphics/text/message.h"
 #include "engine/vm/run_modes.h"
 #include "engine/vm/thread.h"
 #include "engine/vm/thread_commands.h"
@@ -124,6 +125,7 @@ inline void SetUpOnce() {
     engine::RunHooks.sleep_ms = [](uint32_t ms) { g_now += ms; };
     // The message-text opcodes reach the message window's text and controls.
     engine::RunHooks.text_opcode = graphics::TextOpcodeHook;
+    graphics::InstallMessageOpcode();
 }
 
 inline std::vector<uint8_t> BuildObject(const uint8_t* data, size_t size) {

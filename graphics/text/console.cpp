@@ -94,7 +94,12 @@ int TextOpcodeHook(uint16_t opcode, std::span<const uint8_t> operand) {
         if (wake != 0 && wake != 0xFFFFFFFFu) {
             engine::TScriptThread* t = engine::CurrentThread();
             const bool skipped = t && t->id == 0 && engine::ShouldSkipWait();
-            if (!skipped && !engine::DeadlineReached(engine::GetVmTick(), wake)) return 1;
+            if (!skipped && !engine::DeadlineReached(engine::GetVmTick(), wake)) {
+                // Run the same instruction again: back over the opcode and its operand.
+                const size_t size = opcode == 0x841 ? 2 : 4 + operand.size();
+                if (f->ip) f->ip -= size;
+                return 1;
+            }
             f->wake_time = 0;
         }
     }

@@ -176,6 +176,19 @@ std::vector<int> Advances(const TTextStyle& style, std::string_view text, int sc
 
 }  // namespace
 
+int LayoutCharWidth(const TTextStyle& style, std::string_view ch, int scale) {
+    if (ch.empty()) return 0;
+    if (UsesGlyphCache(style, scale)) {
+        const int cached = CachedGlyphAdvance(SelectedGlyphCache(), GlyphIndexAt(ch, 0, ch.size()));
+        if (cached != 0) return cached;
+    }
+    platform::SIZE size;
+    if (!g_font.dc || !platform::GetTextExtentPoint32A(g_font.dc, ch.data(), static_cast<int>(ch.size()), &size))
+        size.cx = 0;
+    const int w = scale == 4 ? (size.cx + 3) / 4 : size.cx;
+    return w < 0 ? 0 : w;
+}
+
 uint8_t WeightedBlockMean(const uint8_t* block, ptrdiff_t stride) {
     const uint8_t* r0 = block;
     const uint8_t* r1 = block + stride;

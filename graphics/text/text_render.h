@@ -40,6 +40,12 @@ struct TTextMeasure {
 TTextMeasure MeasureText(const TTextStyle& style, std::string_view text, int keep);
 const std::vector<int>& TextAdvances();
 
+// The width message layout counts for one character: the cached advance
+// when the cache is in use and holds it, else the font's extent, at scale 4
+// (cx + 3) / 4 for one-byte characters too. The style's font must be
+// selected (SelectTextFont).
+int LayoutCharWidth(const TTextStyle& style, std::string_view ch, int scale);
+
 // Draws the text at the style's cursor (null style: the default style);
 // out = the rectangle scripts see as changed; returns the text's advance.
 int64_t RenderText(const TTextStyle* style, TPage* page, std::string_view text, TRect* out, int keep);
