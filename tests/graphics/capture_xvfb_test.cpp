@@ -40,7 +40,7 @@ TEST(CaptureXvfbOuter, InnerTestPassesOnARealXServer) {
     ASSERT_GT(len, 0);
     self[len] = 0;
     auto r = testsupport::RunProgram({"xvfb-run", "-a", "-n", "250", "-s", "-screen 0 1024x768x24 -noreset", "env",
-                                      std::string(kMarker) + "=1", "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0",
+                                      std::string(kMarker) + "=1", "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0:alloc_dealloc_mismatch=0",
                                       self, "--gtest_filter=CaptureXvfb.*"},
                                      {}, "", 120000);
     EXPECT_EQ(r.exit_code, 0) << r.output;

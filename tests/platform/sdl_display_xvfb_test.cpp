@@ -51,7 +51,7 @@ TEST(SdlDisplayOuter, InnerTestsPassOnARealXServer) {
     self[len] = 0;
     auto r = testsupport::RunProgram({"xvfb-run", "-a", "-n", "274", "-s", "-screen 0 1280x720x24 -noreset", "env",
                                       std::string(kMarker) + "=1", "SDL_VIDEODRIVER=x11",
-                                      "ASAN_OPTIONS=detect_leaks=0", self, "--gtest_filter=SdlDisplayXvfb.*"},
+                                      "ASAN_OPTIONS=detect_leaks=0:alloc_dealloc_mismatch=0", self, "--gtest_filter=SdlDisplayXvfb.*"},
                                      {}, "", 120000);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("[  PASSED  ]"), std::string::npos) << r.output;

@@ -43,13 +43,14 @@ TEST(XvfbOuter, InnerTestsPassOnARealXServer) {
     self[len] = 0;
     int status = 0;
     // The X11 driver loads the system's dbus and GL libraries, which keep
-    // memory to the end: the inner run leaves leak checking to the other
-    // tests (everything of ours runs under the dummy driver there).
+    // memory to the end and (the GL one) free with the wrong call for a
+    // sanitizer build: the inner run leaves those checks to the other tests
+    // (everything of ours runs under the dummy driver there).
     // -noreset: the server would otherwise reset when one test's window
     // closes its last connection, and the next test's connect can land in
     // the reset and fail.
     std::string out = RunTool({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -noreset", "env", "SORVEK_XVFB_INNER=1",
-                           "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0", self, "--gtest_filter=Xvfb.*"},
+                           "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0:alloc_dealloc_mismatch=0", self, "--gtest_filter=Xvfb.*"},
                           &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("[  PASSED  ]"), std::string::npos) << out;

@@ -55,7 +55,7 @@ TEST(DemoAudio, DiskDriverFileHoldsTheTonesInOrder) {
     // driver writes at the pace of real time: fourteen seconds hold the sequence.
     auto r = testsupport::RunProgram(
         {"/usr/bin/xvfb-run", "-a", "-n", "150", "-s", "-screen 0 1024x768x24", "/usr/bin/env", "SDL_VIDEODRIVER=x11",
-         "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + file, "SORVEK_PLATFORM=sdl", "ASAN_OPTIONS=detect_leaks=0",
+         "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + file, "SORVEK_PLATFORM=sdl", "ASAN_OPTIONS=detect_leaks=0:alloc_dealloc_mismatch=0",
          "/usr/bin/timeout", "-s", "KILL", "14", build + "/sorvek", build + "/demo"},
         {{"XDG_CONFIG_HOME", config.path.string()}, {"XDG_RUNTIME_DIR", runtime.path.string()}}, "", 60000);
     EXPECT_EQ(r.exit_code, 137) << r.output;

@@ -133,7 +133,7 @@ TEST(DemoPicturesInner, TheScreenshotShowsEachPictureInItsColours) {
     std::vector<std::string> args = {build + "/sorvek", build + "/demo"};
     std::vector<std::string> env_text = {"XDG_CONFIG_HOME=" + config.path.string(),
                                          "XDG_RUNTIME_DIR=" + runtime.path.string(), "SORVEK_PLATFORM=sdl",
-                                         "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"};
+                                         "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0:alloc_dealloc_mismatch=0"};
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
         std::string name = entry.substr(0, entry.find('='));

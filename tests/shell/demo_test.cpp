@@ -17,7 +17,7 @@ TEST(Demo, RunsUnderXvfb) {
     // earlier end is a fault.
     auto r = testsupport::RunProgram(
         {"/usr/bin/xvfb-run", "-a", "-n", "140", "-s", "-screen 0 1024x768x24", "/usr/bin/env", "SDL_VIDEODRIVER=x11",
-         "SORVEK_PLATFORM=sdl", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/timeout", "-s", "KILL", "3", build + "/sorvek",
+         "SORVEK_PLATFORM=sdl", "ASAN_OPTIONS=detect_leaks=0:alloc_dealloc_mismatch=0", "/usr/bin/timeout", "-s", "KILL", "3", build + "/sorvek",
          build + "/demo"},
         {{"XDG_CONFIG_HOME", config.path.string()}, {"XDG_RUNTIME_DIR", runtime.path.string()}}, "", 30000);
     EXPECT_EQ(r.exit_code, 137) << r.output;

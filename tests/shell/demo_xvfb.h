@@ -39,7 +39,7 @@ inline void RunInnerUnderXvfb(const char* marker, const std::string& filter, con
     self[len] = 0;
     auto r = testsupport::RunProgram({"xvfb-run", "-a", "-n", server, "-s", "-screen 0 " + screen + " -noreset",
                                       "env", std::string(marker) + "=1", "SDL_VIDEODRIVER=x11",
-                                      "ASAN_OPTIONS=detect_leaks=0", self, "--gtest_filter=" + filter},
+                                      "ASAN_OPTIONS=detect_leaks=0:alloc_dealloc_mismatch=0", self, "--gtest_filter=" + filter},
                                      {}, "", 120000);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("[  PASSED  ]"), std::string::npos) << r.output;

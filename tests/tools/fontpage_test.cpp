@@ -16,8 +16,10 @@ TEST(FontPage, WritesTheFourTimesPageAsPng) {
     testsupport::TempDir dir;
     const std::string out = (dir / "page.png").string();
     const std::string tool = testsupport::BuildFolder() + "/tools/fontpage";
-    auto r = testsupport::RunProgram({tool, "ＭＳ ゴシック", "20", "あA", out, "10", testsupport::kIpaGothic}, {},
-                                     dir.path.string(), 30000);
+    // A one-shot tool: fontconfig's own caches are still held when it ends,
+    // which the leak checker of a sanitizer build would count.
+    auto r = testsupport::RunProgram({tool, "ＭＳ ゴシック", "20", "あA", out, "10", testsupport::kIpaGothic},
+                                     {{"ASAN_OPTIONS", "detect_leaks=0"}}, dir.path.string(), 30000);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     // Extent at em 80: 80 for the kana, 40 for the letter; the page is 4
     // wider and two rows taller than the 4x cell.
