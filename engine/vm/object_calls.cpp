@@ -8,6 +8,7 @@
 #include "engine/vm/object.h"
 #include "engine/vm/thread.h"
 #include "engine/vm/thread_commands.h"
+#include "engine/vm/value.h"
 #include "engine/vm/vm_messages.h"
 
 namespace engine {
@@ -30,11 +31,26 @@ CodeAddress FindFunctionIn(const TScriptObject& object, uint32_t key) {
     return FindFunctionAddressFrom(key, object.code.empty() ? nullptr : object.code.data());
 }
 
+// The arguments of a jump, taken off the stack before the thread is reset.
+// Opening the object or finding the function may end the program on a box;
+// where that unwinds instead (tests, the fuzz harness) the cells are still
+// owned here and are released.
+struct TMovedCells {
+    std::vector<TScriptValue> cells;
+    TMovedCells() = default;
+    TMovedCells(const TMovedCells&) = delete;
+    TMovedCells& operator=(const TMovedCells&) = delete;
+    ~TMovedCells() {
+        for (TScriptValue& c : cells) ReleaseValue(c);
+    }
+};
+
 // The moved cells go back onto the fresh stack as the arguments of frame 0,
 // and the turn ends: the thread starts there in the next pass.
-void RestartWithArguments(std::vector<TScriptValue>& cells) {
-    for (const TScriptValue& c : cells) PushValue(c);  // references move back
-    PushInt(static_cast<int32_t>(cells.size()));
+void RestartWithArguments(TMovedCells& moved) {
+    for (const TScriptValue& c : moved.cells) PushValue(c);  // references move back
+    PushInt(static_cast<int32_t>(moved.cells.size()));
+    moved.cells.clear();  // the stack owns them again
     CurrentFrame()->base = CurrentFrame()->sp;
     VmState = kVmWait;
 }
@@ -92,11 +108,12 @@ int CmdObjectGoto(int32_t n, int discard) {
     OpenScriptObject(name.c_str());
     PopValue();
     int32_t rest = n - 1;
-    std::vector<TScriptValue> cells = TakeTopCells(rest);
+    TMovedCells moved;
+    moved.cells = TakeTopCells(rest);
     // Resets the thread (stack, frames, hit areas, text styles, unpinned
     // hooks) and points frame 0 at the entry.
     StartScriptObject(name.c_str());
-    RestartWithArguments(cells);
+    RestartWithArguments(moved);
     return 0;
 }
 
@@ -109,10 +126,11 @@ int CmdFuncGoto(int32_t n, int discard) {
     const CodeAddress target = FindFunctionAddressFrom(key, nullptr);
     PopValue();
     int32_t rest = n - 1;
-    std::vector<TScriptValue> cells = TakeTopCells(rest);
+    TMovedCells moved;
+    moved.cells = TakeTopCells(rest);
     ResetThread(CurrentThread());
     CurrentFrame()->ip = target;
-    RestartWithArguments(cells);
+    RestartWithArguments(moved);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/vm/hooks.h"
 #include "engine/vm/thread_commands.h"
 #include "interp_fixture.h"
+#include "platform/headless.h"
 
 using namespace engine;
 
@@ -173,6 +174,35 @@ TEST_F(CallsAndThreads, GotoRestartsTheThreadWithItsArguments) {
         Turn();
         EXPECT_EQ(Ints(), row.captured);
     }
+}
+
+// Where the box that ends the program at a failed jump unwinds instead (the
+// fuzz harness), the arguments already taken off the stack are released: the
+// string held by the global is referenced by it alone again.
+TEST_F(CallsAndThreads, FailedGotoReleasesItsArgumentsWhenTheBoxUnwinds) {
+    struct ProgramEnds {};
+    struct Row {
+        const char* name;
+        const char* jump;
+    };
+    const Row rows[] = {
+        {"object_goto to an object that cannot be read", "push.s \"nosuch\"\nbuiltin object_goto 2"},
+        {"func_goto to a missing function", "push.i #nosuch\nbuiltin func_goto 2"},
+    };
+    platform::headless::SetUnexpectedBoxHandler([](const platform::headless::ShownBox&) { throw ProgramEnds{}; });
+    ErrorReportHooks.show_error_box = [](const char*) { throw ProgramEnds{}; };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ResetThread(thread);
+        Main(std::string("push.s \"kept\"\nset.s.pop str|global \"v\" 0\nload str|global \"v\" 0\n") + row.jump);
+        EXPECT_THROW(Turn(), ProgramEnds);
+        const TScriptValue* v = FindVariableByHash(CalcCrc32("v"));
+        ASSERT_NE(v, nullptr);
+        ASSERT_EQ(v->type, kTypeString);
+        EXPECT_EQ(StringView(v->str), "kept");
+        EXPECT_EQ(v->str->refs, 1);
+    }
+    platform::headless::SetUnexpectedBoxHandler(nullptr);
 }
 
 TEST_F(CallsAndThreads, RunNextObjectNamesTheObjectAndEndsEveryThread) {
