@@ -54,8 +54,10 @@ void RegisterOnce() {
     mahjong::RegisterMahjongComCommands();
     mahjong::RegisterMahjongDealCommands();
     engine::RegisterMessageBoxCommands();
-    // Slot files go to the scratch folder.
-    engine::SetSaveRoot(folder);
+    // Slot files and the debug log go where the machine wipes them after
+    // every input: a log kept for the whole run grows by every reported
+    // error, in memory when the scratch folder is.
+    engine::SetSaveRoot(folder + "/save");
     save::RegisterSaveSlotCommands();
     engine::RunHooks.allow_frame = graphics::AllowFrame;
     engine::RunHooks.compose_frame = graphics::ComposeFrame;

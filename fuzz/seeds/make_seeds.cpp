@@ -266,6 +266,9 @@ std::map<std::string, std::vector<std::pair<std::string, Bytes>>> KnownSeeds() {
         "push.i 1\ncall \"f1\" 1\npop\ntext \"t\"\nret\nhandler: ret\n"
         "pick: args 0\nload int|frame 0 -2\nswitch a b\na: push.s \"abcdef\"\npush.i 2\nbuiltin str_left 2\nret\n"
         "b: push.i 3\npush.i 0\nbuiltin.pop array_create 2\nret",
+        // a missing function called over and over: every call is a script
+        // error with its log entry, until the error budget ends the input
+        "top: call \"gone\" 0\npop\njmp top",
     });
     script_seeds("commands_fuzz", {
         // pages: create, fill, copy to the front buffer, measure, release

@@ -18,7 +18,13 @@ namespace fuzzsupport {
 inline const std::string& ScratchFolder() {
     static const std::string* folder = [] {
         // Memory-backed when there is one: the targets write a file per input.
-        std::filesystem::path base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path();
+        // A runner may name the base instead (tools/fuzz does, and removes it
+        // after the run: libFuzzer leaves by _exit on a finding or a timeout,
+        // past the exit handler).
+        const char* given = std::getenv("SORVEK_FUZZ_SCRATCH");
+        std::filesystem::path base = given && *given ? std::filesystem::path(given)
+                                     : access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                                                                      : std::filesystem::temp_directory_path();
         std::string pattern = (base / "sorvek-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         auto* made = new std::string(pattern);
