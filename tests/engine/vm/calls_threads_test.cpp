@@ -8,6 +8,7 @@
 #include "engine/vm/thread_commands.h"
 #include "interp_fixture.h"
 #include "platform/headless.h"
+#include "platform/platform.h"
 
 using namespace engine;
 
@@ -189,6 +190,7 @@ TEST_F(CallsAndThreads, FailedGotoReleasesItsArgumentsWhenTheBoxUnwinds) {
         {"object_goto to an object that cannot be read", "push.s \"nosuch\"\nbuiltin object_goto 2"},
         {"func_goto to a missing function", "push.i #nosuch\nbuiltin func_goto 2"},
     };
+    ASSERT_TRUE(platform::Init(platform::BackendKind::Headless));
     platform::headless::SetUnexpectedBoxHandler([](const platform::headless::ShownBox&) { throw ProgramEnds{}; });
     ErrorReportHooks.show_error_box = [](const char*) { throw ProgramEnds{}; };
     for (const Row& row : rows) {
@@ -203,6 +205,7 @@ TEST_F(CallsAndThreads, FailedGotoReleasesItsArgumentsWhenTheBoxUnwinds) {
         EXPECT_EQ(v->str->refs, 1);
     }
     platform::headless::SetUnexpectedBoxHandler(nullptr);
+    platform::Shutdown();
 }
 
 TEST_F(CallsAndThreads, RunNextObjectNamesTheObjectAndEndsEveryThread) {
