@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Independent writer and reader of the system file and of save files.
 
-usage: savefile.py write SPEC.json OUT      write the file the spec describes
-       savefile.py check SPEC.json FILE     read FILE and compare it with the spec
+usage: savefile.py write LAYOUT.json OUT      write the file the layout describes
+       savefile.py check LAYOUT.json FILE     read FILE and compare it with the layout
        savefile.py dump FILE                print what FILE holds (JSON)
 
-SPEC is {"kind": "system", "registry": {index: hash}, "values": [V]} or
+LAYOUT is {"kind": "system", "registry": {index: hash}, "values": [V]} or
 {"kind": "save", "title": HEX, "depth": D, "thumbnail": null | {"w", "h", "pixels": HEX},
  "frames": [F], "audio": HEX, "console_open": N, "backlog": HEX,
  "globals": [V], "thread": [V], "stack": [V]}.
@@ -89,28 +89,28 @@ def records(values, blob, scope):
     return out
 
 
-def write(spec):
+def write(layout):
     blob = Blob()
-    if spec["kind"] == "system":
-        recs = records(spec["values"], blob, 0)
+    if layout["kind"] == "system":
+        recs = records(layout["values"], blob, 0)
         registry = [0] * 10000
-        for k, h in spec.get("registry", {}).items():
+        for k, h in layout.get("registry", {}).items():
             registry[int(k)] = h
-        return SYS_MAGIC + struct.pack("<ii", len(spec["values"]), len(blob.data)) + \
+        return SYS_MAGIC + struct.pack("<ii", len(layout["values"]), len(blob.data)) + \
             struct.pack("<10000I", *registry) + recs + blob.data
     recs = bytearray()
     for name, scope in (("globals", 1), ("thread", 2), ("stack", 3)):
-        recs += records(spec[name], blob, scope)
-    thumb = spec.get("thumbnail")
+        recs += records(layout[name], blob, scope)
+    thumb = layout.get("thumbnail")
     w, h = (thumb["w"], thumb["h"]) if thumb else (0, 0)
-    title = bytes.fromhex(spec["title"])[:511].ljust(512, b"\0")
-    head = SAV_MAGIC + title + struct.pack("<iiiiiii", spec["depth"], w, h, len(spec["globals"]),
-                                           len(spec["thread"]), len(spec["stack"]), len(blob.data))
-    head += bytes.fromhex(spec["audio"]).ljust(1776, b"\0") + struct.pack("<i", spec["console_open"])
-    head += bytes.fromhex(spec["backlog"]).ljust(40000, b"\0")
+    title = bytes.fromhex(layout["title"])[:511].ljust(512, b"\0")
+    head = SAV_MAGIC + title + struct.pack("<iiiiiii", layout["depth"], w, h, len(layout["globals"]),
+                                           len(layout["thread"]), len(layout["stack"]), len(blob.data))
+    head += bytes.fromhex(layout["audio"]).ljust(1776, b"\0") + struct.pack("<i", layout["console_open"])
+    head += bytes.fromhex(layout["backlog"]).ljust(40000, b"\0")
     assert len(head) == 42336
     body = bytes.fromhex(thumb["pixels"]) if thumb and w else b""
-    for f in spec["frames"]:
+    for f in layout["frames"]:
         body += f["object"].encode("latin-1").ljust(128, b"\0")[:128]
         body += struct.pack("<10i", *(f[k] for k in FRAME_FIELDS))
     return head + body + recs + blob.data
@@ -219,7 +219,7 @@ def read(data):
     return out
 
 
-def compare(spec, got):
+def compare(layout, got):
     """Values equal; equal ids exactly where offsets are equal."""
     def fail(msg):
         print(msg)
@@ -258,39 +258,39 @@ def compare(spec, got):
                             fail("%s element %d: text %s, expected %s" % (w, j, f["text"], e["text"]))
                         same_object(e["id"], f["offset"], "%s element %d" % (w, j))
 
-    if spec["kind"] != got["kind"]:
-        fail("kind %s, expected %s" % (got["kind"], spec["kind"]))
-    if spec["kind"] == "system":
-        if {str(k): v for k, v in spec.get("registry", {}).items()} != got["registry"]:
+    if layout["kind"] != got["kind"]:
+        fail("kind %s, expected %s" % (got["kind"], layout["kind"]))
+    if layout["kind"] == "system":
+        if {str(k): v for k, v in layout.get("registry", {}).items()} != got["registry"]:
             fail("registry differs")
-        values(spec["values"], got["values"], "values")
+        values(layout["values"], got["values"], "values")
         return
     for k in ("title", "depth", "console_open", "frames"):
-        if spec[k] != got[k]:
-            fail("%s is %r, expected %r" % (k, got[k], spec[k]))
+        if layout[k] != got[k]:
+            fail("%s is %r, expected %r" % (k, got[k], layout[k]))
     for k, size in (("audio", 1776), ("backlog", 40000)):
-        if bytes.fromhex(spec[k]).ljust(size, b"\0") != bytes.fromhex(got[k]):
+        if bytes.fromhex(layout[k]).ljust(size, b"\0") != bytes.fromhex(got[k]):
             fail("%s differs" % k)
-    st, gt = spec.get("thumbnail"), got["thumbnail"]
+    st, gt = layout.get("thumbnail"), got["thumbnail"]
     if (st and st["w"]) != (gt and gt["w"]) or (st and st["w"] and st != gt):
         fail("thumbnail differs")
     for name in ("globals", "thread", "stack"):
-        values(spec[name], got[name], name)
+        values(layout[name], got[name], name)
 
 
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "write":
-        spec = json.load(open(sys.argv[2]))
-        open(sys.argv[3], "wb").write(write(spec))
+        layout = json.load(open(sys.argv[2]))
+        open(sys.argv[3], "wb").write(write(layout))
         return
     if len(sys.argv) == 4 and sys.argv[1] == "check":
-        spec = json.load(open(sys.argv[2]))
+        layout = json.load(open(sys.argv[2]))
         try:
             got = read(open(sys.argv[3], "rb").read())
         except (ValueError, struct.error) as e:
             print("unreadable: %s" % e)
             sys.exit(1)
-        compare(spec, got)
+        compare(layout, got)
         print("ok")
         return
     if len(sys.argv) == 3 and sys.argv[1] == "dump":
