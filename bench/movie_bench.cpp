@@ -1,0 +1,150 @@
+// Page movies: decoding and conversion to BGR24 per frame of 640x480 and
+// 1280x720 30 fps clips (10 s, made by ffmpeg from its test sources), beside
+// ffmpeg itself decoding the same file to null (goal: within 1.3x); and the
+// main thread's share of a frame, the fetch into the frame page, beside a
+// plain copy of the page's bytes (goal: within 2x).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/movie.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kFrames = 300;  // 10 s at 30 fps
+
+bool Run(std::vector<std::string> argv) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct Clips {
+    std::filesystem::path dir;
+    bool ok = false;
+    Clips() {
+        dir = std::filesystem::temp_directory_path() / ("sorvek-movie-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        ok = Make(640, 480) && Make(1280, 720);
+    }
+    ~Clips() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string Path(int w) const { return (dir / ("clip" + std::to_string(w) + ".mpg")).string(); }
+    bool Make(int w, int h) {
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        return Run({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=s=" + size + ":r=30:d=10", "-f",
+                    "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=10", "-c:v", "mpeg1video", "-q:v",
+                    "4", "-c:a", "mp2", Path(w)});
+    }
+};
+
+const Clips& TheClips() {
+    static Clips c;
+    return c;
+}
+
+int HeightOf(int w) { return w == 640 ? 480 : 720; }
+
+// The whole clip through the player: every frame decoded, converted and
+// fetched in turn (the fetch waits for each, so this is the decode thread's
+// pace).
+void BM_MovieDecodeConvertPerFrame(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = HeightOf(w);
+    if (!TheClips().ok) return state.SkipWithError("ffmpeg could not make the clips");
+    platform::SetMovieFrameWaitForTests(true);
+    std::vector<uint8_t> page(static_cast<size_t>(w) * 3 * h);
+    int frames = 0;
+    for (auto _ : state) {
+        std::string error;
+        const uint32_t player = platform::OpenMoviePlayer(TheClips().Path(w), &error);
+        if (!player) return state.SkipWithError(error.c_str());
+        for (int i = 0; i < kFrames; ++i)
+            if (platform::TakeMoviePlayerFrame(player, i * 1000 / 30, page.data(), w * 3)) ++frames;
+        platform::CloseMoviePlayer(player);
+    }
+    platform::SetMovieFrameWaitForTests(false);
+    state.counters["s_per_frame"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MovieDecodeConvertPerFrame)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The yardstick: ffmpeg decoding the same file to null, whole runs timed.
+void BM_FfmpegDecodeToNull(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0));
+    if (!TheClips().ok) return state.SkipWithError("ffmpeg could not make the clips");
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!Run({"ffmpeg", "-v", "error", "-benchmark", "-i", TheClips().Path(w), "-pix_fmt", "bgr24", "-f", "null",
+                  "-"}))
+            return state.SkipWithError("ffmpeg failed");
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.counters["frames"] = kFrames;
+}
+BENCHMARK(BM_FfmpegDecodeToNull)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The main thread's part of one movie_texture_get_page: the newest frame
+// copied into the frame page at its stride. Frames are decoded ahead; only
+// the fetch is timed.
+void BM_MovieFrameFetchIntoPage(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = HeightOf(w);
+    if (!TheClips().ok) return state.SkipWithError("ffmpeg could not make the clips");
+    const int stride = (w * 3 + 3) & ~3;
+    std::vector<uint8_t> page(static_cast<size_t>(stride) * h);
+    std::string error;
+    uint32_t player = platform::OpenMoviePlayer(TheClips().Path(w), &error);
+    if (!player) return state.SkipWithError(error.c_str());
+    int i = 0;
+    int64_t fetched = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (i == kFrames) {
+            platform::SeekMoviePlayer(player, 0);
+            i = 0;
+        }
+        // The decoder is ahead, as it is at real time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(w == 640 ? 3 : 8));
+        state.ResumeTiming();
+        fetched += platform::TakeMoviePlayerFrame(player, i++ * 1000 / 30, page.data(), stride) ? 1 : 0;
+    }
+    state.counters["fetched"] = static_cast<double>(fetched);
+    platform::CloseMoviePlayer(player);
+}
+BENCHMARK(BM_MovieFrameFetchIntoPage)->Arg(640)->Arg(1280);
+
+// The yardstick of the fetch: the page's bytes copied once.
+void BM_PageMemcpy(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = HeightOf(w);
+    const size_t bytes = static_cast<size_t>((w * 3 + 3) & ~3) * h;
+    std::vector<uint8_t> from(bytes, 7), to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PageMemcpy)->Arg(640)->Arg(1280);
+
+}  // namespace
