@@ -69,6 +69,18 @@ bool StartStream(TStream* s) {
     if (g_openHook) g_openHook(name);
     StreamSource source;
     int opened = OpenStreamSource(source, name.c_str(), loopName.c_str(), loops);
+    // The ring is made with the locks down too: a fresh 8 s buffer takes
+    // milliseconds to fill, which the script would otherwise wait out.
+    uint32_t buffer = 0;
+    if (opened == 0) {
+        const WaveFormat& f = source.outputFormat;
+        platform::SoundFormat format = platform::MakeSoundFormat(f.channels, f.samplesPerSec, f.bitsPerSample);
+        std::vector<uint8_t> silence(kStreamRingBytes);
+        FillSilence(source, silence);
+        // The ring holds whole frames.
+        uint32_t ringBytes = kStreamRingBytes - kStreamRingBytes % format.blockAlign;
+        buffer = CreateSoundBuffer(silence.data(), ringBytes, format);
+    }
     LockStreamLocks();
     if (opened != 0) {
         CloseStreamSource(source);
@@ -80,13 +92,7 @@ bool StartStream(TStream* s) {
     }
     s->source = std::move(source);
     s->bufferFormat = s->source.outputFormat;
-    const WaveFormat& f = s->bufferFormat;
-    platform::SoundFormat format = platform::MakeSoundFormat(f.channels, f.samplesPerSec, f.bitsPerSample);
-    std::vector<uint8_t> silence(kStreamRingBytes);
-    FillSilence(s->source, silence);
-    // The ring holds whole frames.
-    uint32_t ringBytes = kStreamRingBytes - kStreamRingBytes % format.blockAlign;
-    s->buffer = CreateSoundBuffer(silence.data(), ringBytes, format);
+    s->buffer = buffer;
     if (!s->buffer) {
         DestroyStream(s);
         return false;

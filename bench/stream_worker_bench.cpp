@@ -4,16 +4,24 @@
 // (reading, decoding, ring writes and the mix of the test output), to set
 // beside audio_decode_bench's decoding alone; "underruns" counts visits that
 // found less than 100 ms queued in a ring (the goal is 0).
+// StreamLockWaitBench runs the worker on its own thread instead while a
+// second thread plays the script's part, calling stream functions on the 46
+// ids between short real sleeps: "longest_wait_us" is the longest it waited
+// for StreamLock (the goal is under 1000).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/sound_device.h"
@@ -107,5 +115,73 @@ void StreamWorkerBench(benchmark::State& state) {
     std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(StreamWorkerBench)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Whether every stream has had its first visit (its ring made).
+bool AllStarted(const std::vector<int32_t>& ids) {
+    std::lock_guard<std::recursive_mutex> lock(audio::StreamLock());
+    for (int32_t id : ids) {
+        audio::TStream* s = audio::FindStream(id);
+        if (s && !s->buffer) return false;
+    }
+    return true;
+}
+
+void StreamLockWaitBench(benchmark::State& state) {
+    const auto dir = std::filesystem::temp_directory_path() / ("sorvek-stream-lock-bench-" + std::to_string(getpid()));
+    if (!BuildArchive(dir)) return state.SkipWithError("sox/oggenc missing");
+    platform::Init(platform::BackendKind::Headless);
+    engine::ResetArchives();
+    engine::SetArchiveBaseDirOnDisk(dir.string());
+    if (engine::MountArchive("stream", 1) != 2) return state.SkipWithError("mount failed");
+    std::atomic<int64_t> longestNs{0}, calls{0};
+    for (auto _ : state) {
+        audio::ResetSoundDeviceForTests();
+        audio::ResetStreamsForTests();
+        audio::SetStreamWorkerThreaded(true);
+        audio::InitSound();
+        audio::StopAllStreams();
+        std::vector<int32_t> ids;
+        for (int i = 0; i < kStreams; ++i) ids.push_back(audio::PlayStream(i % 2 ? "loop.ogg" : "loop.wav", 500, 1));
+        std::atomic<bool> done{false};
+        std::thread script([&] {
+            int32_t volume = 500;
+            while (!done.load(std::memory_order_relaxed)) {
+                for (int32_t id : ids) {
+                    const auto before = std::chrono::steady_clock::now();
+                    {
+                        std::lock_guard<std::recursive_mutex> lock(audio::StreamLock());
+                        const int64_t ns = std::chrono::nanoseconds(std::chrono::steady_clock::now() - before).count();
+                        if (ns > longestNs.load()) longestNs = ns;
+                    }
+                    benchmark::DoNotOptimize(audio::GetStreamState(id));
+                    audio::SetStreamVolume(id, volume);
+                    ++calls;
+                }
+                volume = volume == 500 ? 501 : 500;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        // The clock keeps pace with the worker once it sleeps on it; until the
+        // new thread gets there, small steps with real pauses between.
+        const auto realStart = std::chrono::steady_clock::now();
+        while (!AllStarted(ids) && std::chrono::steady_clock::now() - realStart < std::chrono::seconds(20)) {
+            platform::Sleep(10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const uint32_t start = platform::timeGetTime();
+        while (platform::TimeDiff(start, platform::timeGetTime()) < static_cast<int32_t>(kVirtualMs)) platform::Sleep(10);
+        done = true;
+        script.join();
+        audio::ResetStreamsForTests();
+    }
+    state.counters["longest_wait_us"] = static_cast<double>(longestNs.load()) / 1000.0;
+    state.counters["locked_calls"] = static_cast<double>(calls.load());
+    audio::ResetSoundDeviceForTests();
+    engine::ResetArchives();
+    platform::Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(StreamLockWaitBench)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
