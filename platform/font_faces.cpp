@@ -27,6 +27,7 @@ struct State {
     FcConfig* config = nullptr;
     bool onlyGiven = false;
     bool familiesBuilt = false;
+    unsigned generation = 0;
     std::vector<FamilyEntry> added;      // fonts added for this run, first
     std::vector<FamilyEntry> installed;  // then the installed families
     std::map<std::pair<std::string, int>, std::shared_ptr<Face>> faces;
@@ -242,6 +243,14 @@ uint32_t CodePointOf(uint32_t code) {
     return table[code & 0xFFFF];
 }
 
+FcConfig* Config() {
+    State& s = S();
+    StartConfig(s);
+    return s.config;
+}
+
+unsigned FontSetGeneration() { return S().generation; }
+
 int AddFontFile(const std::string& path) {
     FT_Face probe = nullptr;
     if (!Library() || FT_New_Face(Library(), path.c_str(), -1, &probe) != 0 || !probe) {
@@ -258,6 +267,7 @@ int AddFontFile(const std::string& path) {
     }
     s.familiesBuilt = false;
     s.resolved.clear();
+    ++s.generation;
     return count > 0 ? count : 1;
 }
 
@@ -267,6 +277,7 @@ void UseOnlyFontFiles(const std::vector<std::string>& paths) {
     s.faces.clear();
     s.reported.clear();
     s.familiesBuilt = false;
+    ++s.generation;
     if (s.config) FcConfigDestroy(s.config);
     s.config = nullptr;
     s.onlyGiven = !paths.empty();

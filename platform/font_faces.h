@@ -15,6 +15,8 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
+struct _FcConfig;
+
 namespace platform::fonts {
 
 // One opened font file face. Glyph lookups and advances are cached per
@@ -51,6 +53,13 @@ bool SetPixelSize(Face& face, int width, int height);
 
 // The Unicode code point of a CP932 code; 0 when it does not convert.
 uint32_t CodePointOf(uint32_t code);
+
+// The configuration every lookup uses, started on first call; null when
+// fontconfig could not start.
+_FcConfig* Config();
+// Counts the changes of the known font set (fonts added, the set replaced),
+// so lists built from it know when to build again.
+unsigned FontSetGeneration();
 
 int AddFontFile(const std::string& path);
 void UseOnlyFontFiles(const std::vector<std::string>& paths);

@@ -81,6 +81,7 @@
 #include "shell/mouse_events.h"
 #include "shell/instance.h"
 #include "shell/shell_handler.h"
+#include "shell/settings_dialogs.h"
 #include "shell/shell_seams.h"
 #include "shell/shell_state.h"
 #include "shell/system_request_glue.h"
@@ -406,6 +407,7 @@ void InstallBuiltServices() {
     ShellServices.connect_debugger = [](const char* commandLine) { ConnectDebugger(commandLine ? commandLine : ""); };
     InstallInputLayer();
     InstallDisplayManager();
+    InstallSettingsDialogs();
     // The root stays an on-disk path; only the game paths below it are
     // mapped from CP932.
     ShellServices.set_save_root = [](const char* folder) { SetSaveRoot(folder ? folder : ""); };
