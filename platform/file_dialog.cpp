@@ -17,6 +17,12 @@ TSaveFileResult GetSaveFileName(HWND owner, const TSaveFileRequest& request) {
     return fn(owner, request);
 }
 
+TSaveFileResult GetOpenFileName(HWND owner, const TSaveFileRequest& request) {
+    TSaveFileRequest open = request;
+    open.open = true;
+    return GetSaveFileName(owner, open);
+}
+
 std::string NearestExistingFolder(const std::string& cp932Folder) {
     std::string folder = Cp932ToUtf8(cp932Folder);
     for (;;) {

@@ -1,7 +1,7 @@
-// The modal save-file dialog, in the shape of the system's common dialog:
-// a title, one filter, a default extension, a starting folder and a proposed
-// name. Main thread only; paint, timers and posted messages go on while it
-// is open, and input reaches only the dialog.
+// The modal save-file and open-file dialogs, in the shape of the system's
+// common dialogs: a title, one filter, a default extension, a starting
+// folder and a proposed name. Main thread only; paint, timers and posted
+// messages go on while one is open, and input reaches only the dialog.
 #pragma once
 
 #include <string>
@@ -17,6 +17,7 @@ struct TSaveFileRequest {
     std::string default_ext;     // "bmp", appended when the name has none
     std::string folder;          // starting folder, a host path in CP932
     std::string file_name;       // proposed name, CP932
+    bool open = false;           // an open dialog: no overwrite question
 };
 
 enum class TSaveFileOutcome { kChosen, kCancelled, kError };
@@ -27,6 +28,8 @@ struct TSaveFileResult {
 };
 
 TSaveFileResult GetSaveFileName(HWND owner, const TSaveFileRequest& request);
+// The same dialog for choosing a file to open (`request.open` is set here).
+TSaveFileResult GetOpenFileName(HWND owner, const TSaveFileRequest& request);
 
 // The nearest folder of a host path (CP932) that exists, as an on-disk
 // UTF-8 path; "/" when none does.

@@ -1,6 +1,6 @@
-// The save-file dialog of the SDL2 backend: an ImGui modal in the nested
-// loop of the boxes, with the folder's subfolders and matching files, a
-// name field and an overwrite question.
+// The save-file and open-file dialog of the SDL2 backend: an ImGui modal in
+// the nested loop of the boxes, with the folder's subfolders and matching
+// files, a name field and, when saving, an overwrite question.
 #include <imgui.h>
 
 #include <algorithm>
@@ -94,7 +94,7 @@ int DrawDialog(DialogState& s, const TSaveFileRequest& r, SdlWindow* sw) {
     bool entered = ImGui::InputText("##name", s.name, sizeof s.name, ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::TextUnformatted(Cp932ToUtf8(r.filter_name).c_str());
     ImGui::Separator();
-    bool ok = ImGui::Button(U8(u8"保存(S)"), ImVec2(100, 0)) || entered;
+    bool ok = ImGui::Button(r.open ? U8(u8"開く(O)") : U8(u8"保存(S)"), ImVec2(100, 0)) || entered;
     ImGui::SameLine();
     if (ImGui::Button(U8(u8"キャンセル"), ImVec2(100, 0)) ||
         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
@@ -106,7 +106,7 @@ int DrawDialog(DialogState& s, const TSaveFileRequest& r, SdlWindow* sw) {
     if (!r.default_ext.empty() && name.find('.') == std::string::npos) name += "." + r.default_ext;
     std::string path = name[0] == '/' ? name : Join(s.folder, name);
     struct stat st;
-    if (stat(path.c_str(), &st) == 0) {
+    if (!r.open && stat(path.c_str(), &st) == 0) {
         std::string question = Utf8ToCp932(path + U8(u8" は既に存在します。\n上書きしますか？"));
         if (ImGuiMessageBox(sw, question, r.title, MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return -1;
     }

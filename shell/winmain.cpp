@@ -72,6 +72,7 @@
 #include "save/save_state.h"
 #include "save/load_save.h"
 #include "save/save_at_exit.h"
+#include "save/save_file_dialog.h"
 #include "save/slot_commands.h"
 #include "shell/exit_steps.h"
 #include "shell/display_state.h"
@@ -404,6 +405,8 @@ void InstallBuiltServices() {
     InstallSystemRequestServices();
     SetChooseTextSavePathHook([](const std::string& name) { return graphics::ChooseTextSavePath(name); });
     graphics::SetCaptureResetInputHook(ResetInput);
+    save::SetSaveDialogResetInputHook(ResetInput);
+    save::InstallSaveFileDialogs();
     ShellServices.connect_debugger = [](const char* commandLine) { ConnectDebugger(commandLine ? commandLine : ""); };
     InstallInputLayer();
     InstallDisplayManager();
