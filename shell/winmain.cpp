@@ -79,6 +79,7 @@
 #include "shell/folders.h"
 #include "shell/input_commands.h"
 #include "shell/input_state.h"
+#include "shell/settings_commands.h"
 #include "shell/mouse_events.h"
 #include "shell/instance.h"
 #include "shell/shell_handler.h"
@@ -415,6 +416,7 @@ void InstallBuiltServices() {
     // mapped from CP932.
     ShellServices.set_save_root = [](const char* folder) { SetSaveRoot(folder ? folder : ""); };
     ShellServices.load_user_settings = LoadUserSettings;
+    RegisterSettingsCommands();
     ShellServices.save_at_exit = save::SaveAtExit;
     save::RegisterSaveSlotCommands();
     ShellServices.load_save_file = [] { return save::LoadSaveFile() ? 1 : 0; };
