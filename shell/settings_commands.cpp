@@ -4,7 +4,6 @@
 // below a short call the cells belong to the caller.
 #include "shell/settings_commands.h"
 
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -15,6 +14,7 @@
 #include "engine/vm/engine_commands.h"
 #include "engine/vm/thread.h"
 #include "graphics/text/console.h"
+#include "shell/settings_dialogs.h"
 
 namespace shell {
 
@@ -22,16 +22,13 @@ using namespace engine;
 
 namespace {
 
-void NoDialog() {}
-
 constexpr TSettingsCommandHooks kDefaults = {
-    NoDialog, NoDialog, audio::ApplyMusicVolume, audio::ApplyVoiceVolume, audio::ApplySoundVolume,
+    ShowFontDialog, ShowConfigAllDialog, audio::ApplyMusicVolume, audio::ApplyVoiceVolume, audio::ApplySoundVolume,
 };
 
 }  // namespace
 
 TSettingsCommandHooks SettingsCommandHooks = kDefaults;
-platform::LOGFONTA FontSampleDescription;
 
 void ResetSettingsCommandHooks() { SettingsCommandHooks = kDefaults; }
 
@@ -70,7 +67,7 @@ int CmdFontSelectDialog(int32_t argc, int) {
     const int32_t proportional = IntArg(argc, 2);
     SetSelectedFontFace(face.c_str(), proportional);
     RunPreDialogHook();
-    FontSampleDescription = MakeFontSampleDescription(UserSettings.font_face, proportional);
+    BuildFontSample();
     SettingsCommandHooks.show_font_dialog();
     // OK changes only the face; the flag stays the caller's.
     UserSettings.font_proportional = proportional;
@@ -99,7 +96,7 @@ int CmdFontAddListedFace(int32_t argc, int) {
 }
 
 int CmdConfigAllDialog(int32_t, int) {
-    FontSampleDescription = MakeFontSampleDescription(UserSettings.font_face, UserSettings.font_proportional);
+    BuildFontSample();
     SettingsCommandHooks.show_config_all_dialog();
     return Done(0);
 }
@@ -214,17 +211,6 @@ const TBuiltinRow kRows[] = {
 };
 
 }  // namespace
-
-platform::LOGFONTA MakeFontSampleDescription(const char* face, int proportional) {
-    platform::LOGFONTA lf;
-    lf.lfHeight = proportional ? -24 : 24;
-    lf.lfWidth = proportional ? 0 : 12;
-    lf.lfWeight = 400;
-    lf.lfCharSet = platform::SHIFTJIS_CHARSET;
-    lf.lfPitchAndFamily = proportional ? platform::VARIABLE_PITCH : platform::FIXED_PITCH;
-    if (face) std::strncpy(lf.lfFaceName, face, platform::LF_FACESIZE - 1);
-    return lf;
-}
 
 void RegisterSettingsCommands() { RegisterBuiltinRows(kRows); }
 

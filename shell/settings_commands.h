@@ -5,13 +5,11 @@
 
 #include <cstdint>
 
-#include "platform/gdi_text.h"
-
 namespace shell {
 
-// What the commands call in other parts: the two dialogs (nothing until the
-// settings dialogs are installed) and the re-application of a volume to
-// what plays (the audio layer's by default).
+// What the commands call in other parts: the two settings dialogs and the
+// re-application of a volume to what plays (by default the dialogs' and the
+// audio layer's own; tests record them).
 struct TSettingsCommandHooks {
     void (*show_font_dialog)();
     void (*show_config_all_dialog)();
@@ -21,12 +19,6 @@ struct TSettingsCommandHooks {
 };
 extern TSettingsCommandHooks SettingsCommandHooks;
 void ResetSettingsCommandHooks();
-
-// The logical font the font dialogs draw their sample with, built by the
-// commands before they open one: horizontal, from the selected face and the
-// proportional flag.
-extern platform::LOGFONTA FontSampleDescription;
-platform::LOGFONTA MakeFontSampleDescription(const char* face, int proportional);
 
 // Registers the family's 33 commands (34 ids) with the dispatcher.
 void RegisterSettingsCommands();

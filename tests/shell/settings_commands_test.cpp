@@ -18,6 +18,7 @@
 #include "engine/system/mainwindow.h"
 #include "graphics/text/console.h"
 #include "shell/settings_commands.h"
+#include "shell/settings_dialogs.h"
 #include "tests/engine/vm/interp_fixture.h"
 
 namespace {
@@ -147,7 +148,7 @@ std::vector<std::string> Numbered(const char* prefix, int count) {
 }
 
 std::string Sample() {
-    const platform::LOGFONTA& f = shell::FontSampleDescription;
+    const platform::LOGFONTA& f = shell::FontSample();
     return std::to_string(f.lfHeight) + "/" + std::to_string(f.lfWidth) + " w" + std::to_string(f.lfWeight) + " cs" +
            std::to_string(f.lfCharSet) + " p" + std::to_string(f.lfPitchAndFamily) + " e" +
            std::to_string(f.lfEscapement) + " " + f.lfFaceName;
