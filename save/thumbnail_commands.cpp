@@ -75,6 +75,21 @@ bool SizeFits(int64_t w, int64_t h) {
            w * h * 3 <= graphics::kMaxPageBytes;
 }
 
+}  // namespace
+
+TPage* ReadSlotThumbnail(int32_t slot) {
+    auto path = SlotFileOnDisk(slot);
+    std::vector<uint8_t> bytes;
+    TSaveHeader header;
+    if (!path || ReadWholeFile(*path, bytes) != TFileRead::kRead || !ParseSaveHeader(bytes, header)) return nullptr;
+    const int64_t w = header.thumbnail_width, h = header.thumbnail_height;
+    // Checked as the loader checks it: the pixels must be in the file.
+    if (!SizeFits(w, h) || uint64_t(w * h * 3) > bytes.size() - kSaveHeaderSize) return nullptr;
+    return PageOfPixels(static_cast<int>(w), static_cast<int>(h), bytes.data() + kSaveHeaderSize);
+}
+
+namespace {
+
 int ThumbnailCapture(int32_t n, int) {
     TCommandArgs a{n};
     const int w = a.Int(1), h = a.Int(2);
@@ -96,16 +111,8 @@ int ThumbnailCapture(int32_t n, int) {
 int SaveDrawThumbnail(int32_t n, int) {
     TCommandArgs a{n};
     TPage* page = a.Page(2);
-    auto path = SlotFileOnDisk(a.Int(1));
-    std::vector<uint8_t> bytes;
-    TSaveHeader header;
-    if (!page || page->is8bit || !path || ReadWholeFile(*path, bytes) != TFileRead::kRead ||
-        !ParseSaveHeader(bytes, header))
-        return graphics::Result(-1);
-    const int64_t w = header.thumbnail_width, h = header.thumbnail_height;
-    // Checked as the loader checks it: the pixels must be in the file.
-    if (!SizeFits(w, h) || uint64_t(w * h * 3) > bytes.size() - kSaveHeaderSize) return graphics::Result(-1);
-    TPage* thumb = PageOfPixels(static_cast<int>(w), static_cast<int>(h), bytes.data() + kSaveHeaderSize);
+    if (!page || page->is8bit) return graphics::Result(-1);
+    TPage* thumb = ReadSlotThumbnail(a.Int(1));
     if (!thumb) return graphics::Result(-1);
     const bool drawn = DrawAt(thumb, page, a.Int(3), a.Int(4), true);
     graphics::FreePage(thumb, 1);
