@@ -71,6 +71,9 @@ struct Backend {
     std::optional<std::string> (*getClipboard)() = nullptr;
     int (*messageBox)(HWND owner, const std::string& textCp932, const std::string& captionCp932, UINT flags) = nullptr;
     TSaveFileResult (*saveFileDialog)(HWND owner, const TSaveFileRequest& request) = nullptr;
+    // The nested loop of a modal dialog (dialog.h), until EndDialog or until
+    // the dialog is gone.
+    void (*runDialog)(HWND dialog) = nullptr;
     void (*screenSize)(int* width, int* height) = nullptr;
     void (*warpCursor)(int screenX, int screenY) = nullptr;
     void (*cursorVisible)(bool visible) = nullptr;
@@ -146,6 +149,10 @@ void NoteKeyTaken(const MSG& m);
 void MarkMainThread();
 void ResetCursorState();
 void ResetPaintState();
+// Window DCs (paint.cpp): the surface and clip a DC draws into; false for
+// any other DC. A freed window DC drops its text state (gdi_text.cpp).
+bool WindowDcTarget(HDC hdc, Surface** surface, RECT* clip);
+void ForgetTextDc(HDC hdc);
 void ResetDisplayState();
 // The headless machine's modes: those a test set, else a few common ones.
 std::vector<DEVMODE> HeadlessDisplayModes();

@@ -28,6 +28,7 @@ struct MemoryDc {
     UINT align = 0;
     int bkMode = OPAQUE;
     uint32_t color = 0;
+    uint32_t bkColor = 0xFFFFFF;
     RGBQUAD table[256];
     int ink = -1;  // the palette index nearest the colour; -1 until asked
     MemoryDc() {
@@ -50,7 +51,12 @@ Objects& O() {
 
 MemoryDc* Dc(HDC hdc) {
     auto it = O().contexts.find(hdc);
-    return it == O().contexts.end() ? nullptr : &it->second;
+    if (it != O().contexts.end()) return &it->second;
+    // A window DC gets its text state when first asked.
+    Surface* surface = nullptr;
+    RECT clip;
+    if (!core::WindowDcTarget(hdc, &surface, &clip)) return nullptr;
+    return &O().contexts[hdc];
 }
 
 FontObject* LiveFont(HFONT font) { return font && O().fonts.count(font) ? font : nullptr; }
@@ -134,7 +140,52 @@ void DrawGlyph(fonts::Face& face, int glyph, int64_t penX, int64_t baseline, con
     }
 }
 
+// A window DC: the line is drawn into a one-bit cell of its own, then put
+// on the surface in the text colour (and the cell in the background colour
+// when opaque), clipped to the DC.
+bool TextToSurface(MemoryDc& dc, FontObject& font, std::string_view s, int64_t penX, int64_t baseline,
+                   int64_t ascent, Surface& surface, const RECT& clip) {
+    int64_t width = Extent(font, s), height = font.emHeight;
+    int64_t left = penX, top = baseline - ascent;
+    if (width <= 0 || height <= 0 || width > 16384) return true;
+    std::vector<uint8_t> cell(static_cast<size_t>(width * height), 0);
+    Bitmap8 bm{cell.data(), static_cast<int>(width), static_cast<int>(height), static_cast<int>(width)};
+    int64_t x = 0;
+    for (size_t i = 0; i < s.size();) {
+        size_t len = CharLength(s, i);
+        uint32_t code = CodeAt(s, i, len);
+        const auto& g = fonts::GlyphOf(*font.face, code);
+        if (g.index > 0) DrawGlyph(*font.face, g.index, x, ascent, bm, 1);
+        x += Advance(font, code, len);
+        i += len;
+    }
+    auto bgr = [](uint32_t c, uint8_t* out) {
+        out[0] = static_cast<uint8_t>(c >> 16), out[1] = static_cast<uint8_t>(c >> 8), out[2] = static_cast<uint8_t>(c);
+    };
+    uint8_t ink[3], paper[3];
+    bgr(dc.color, ink);
+    bgr(dc.bkColor, paper);
+    for (int64_t r = 0; r < height; ++r) {
+        int64_t y = top + r;
+        if (y < clip.top || y >= clip.bottom) continue;
+        for (int64_t c = 0; c < width; ++c) {
+            int64_t px = left + c;
+            if (px < clip.left || px >= clip.right) continue;
+            bool set = cell[static_cast<size_t>(r * width + c)] != 0;
+            if (!set && dc.bkMode != OPAQUE) continue;
+            uint8_t* p = &surface.pixels[static_cast<size_t>(y) * surface.stride + static_cast<size_t>(px) * 3];
+            std::memcpy(p, set ? ink : paper, 3);
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+void core::ForgetTextDc(HDC hdc) {
+    std::lock_guard<std::mutex> guard(fonts::Lock());
+    O().contexts.erase(hdc);
+}
 
 HFONT CreateFontIndirectA(const LOGFONTA* lf) {
     if (!lf) return nullptr;
@@ -242,6 +293,15 @@ uint32_t SetTextColor(HDC hdc, uint32_t colorref) {
     return old;
 }
 
+uint32_t SetBkColor(HDC hdc, uint32_t colorref) {
+    std::lock_guard<std::mutex> guard(fonts::Lock());
+    MemoryDc* dc = Dc(hdc);
+    if (!dc) return 0;
+    uint32_t old = dc->bkColor;
+    dc->bkColor = colorref & 0x00FFFFFF;
+    return old;
+}
+
 UINT SetDIBColorTable(HDC hdc, UINT start, UINT count, const RGBQUAD* colors) {
     std::lock_guard<std::mutex> guard(fonts::Lock());
     MemoryDc* dc = Dc(hdc);
@@ -258,7 +318,9 @@ bool TextOutA(HDC hdc, int x, int y, const char* text, int length) {
     if (!dc || !text || length < 0) return false;
     FontObject* font = LiveFont(dc->font);
     Bitmap8* bitmap = LiveBitmap(dc->bitmap);
-    if (!font || !bitmap) return false;
+    Surface* surface = nullptr;
+    RECT clip;
+    if (!font || (!bitmap && !core::WindowDcTarget(hdc, &surface, &clip))) return false;
     std::string_view s(text, static_cast<size_t>(length));
     int64_t penX = x;
     UINT horizontal = dc->align & 6;
@@ -272,6 +334,7 @@ bool TextOutA(HDC hdc, int x, int y, const char* text, int length) {
     UINT vertical = dc->align & 24;
     if (vertical == TA_TOP) baseline = y + ascent;
     else if (vertical == TA_BOTTOM) baseline = y - font->emHeight + ascent;
+    if (surface) return TextToSurface(*dc, *font, s, penX, baseline, ascent, *surface, clip);
     uint8_t ink = InkIndex(*dc);
     for (size_t i = 0; i < s.size();) {
         size_t len = CharLength(s, i);

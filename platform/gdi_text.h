@@ -1,6 +1,8 @@
 // The little GDI text the renderer speaks: logical fonts, a memory context
 // over an 8-bit bitmap, and the text-out and extent calls, drawn with
-// FreeType outlines of the faces fontconfig finds. Text is CP932.
+// FreeType outlines of the faces fontconfig finds. Text is CP932. A window
+// DC (GetDC, BeginPaint: a dialog control's paint hook) takes the same
+// calls and draws in its text colour straight into the window's surface.
 //
 // Drawing is GDI's non-antialiased quality: only ink pixels are written (as
 // the palette index of the text colour), the background is never touched,
@@ -79,6 +81,8 @@ HBITMAP SelectObject(HDC hdc, HBITMAP bitmap);
 UINT SetTextAlign(HDC hdc, UINT align);
 int SetBkMode(HDC hdc, int mode);
 uint32_t SetTextColor(HDC hdc, uint32_t colorref);
+// The colour OPAQUE text fills its cell with (window DCs; white at first).
+uint32_t SetBkColor(HDC hdc, uint32_t colorref);
 UINT SetDIBColorTable(HDC hdc, UINT start, UINT count, const RGBQUAD* colors);
 
 bool TextOutA(HDC hdc, int x, int y, const char* text, int length);

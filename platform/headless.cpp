@@ -17,6 +17,7 @@
 
 #include "platform/clock.h"
 #include "platform/core.h"
+#include "platform/dialog_internal.h"
 #include "platform/cursor_file.h"
 #include "platform/message.h"
 #include "platform/message_box.h"
@@ -240,6 +241,15 @@ bool ReadJoystick(UINT id, JOYINFO* info) {
 
 Window* Target(HWND hwnd) { return hwnd ? hwnd : core::FirstTopLevel(); }
 
+// A modal dialog's nested loop: one turn, then its driver plays the user.
+void DialogLoop(HWND dialog) {
+    core::ModalLoopTurn();
+    if (g_boxLoopHook) g_boxLoopHook();
+    dialogs::RunHeadlessDialog(dialog, [](HWND owner, const std::string& name) {
+        if (g_unexpected) g_unexpected(headless::ShownBox{owner, "", name, 0, IDCANCEL, false});
+    });
+}
+
 }  // namespace
 
 bool StartHeadlessBackend() {
@@ -252,6 +262,7 @@ bool StartHeadlessBackend() {
     b.getClipboard = GetClip;
     b.messageBox = Box;
     b.saveFileDialog = SaveDialog;
+    b.runDialog = DialogLoop;
     b.screenSize = ScreenSize;
     b.loadCursor = LoadCursorFile;
     b.makeCursor = [](const CursorImage&) { return g_nextCursor++; };
@@ -271,6 +282,7 @@ bool StartHeadlessBackend() {
 namespace headless {
 
 void Reset() {
+    dialogs::ResetHeadlessDialogs();
     core::ForgetAllWindows();
     core::ResetQueue();
     core::ResetInputState();

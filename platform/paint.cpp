@@ -43,6 +43,7 @@ HDC NewDc(Window* w, const RECT& clip) {
 }
 
 void FreeDc(HDC hdc) {
+    core::ForgetTextDc(hdc);
     g_dcs.remove_if([&](const DeviceContext& dc) { return &dc == hdc; });
 }
 
@@ -70,6 +71,14 @@ inline void SourcePixel(const uint8_t* row, int x, int bpp, const RGBQUAD* palet
 }  // namespace
 
 namespace core {
+
+bool WindowDcTarget(HDC hdc, Surface** surface, RECT* clip) {
+    DeviceContext* dc = LiveDc(hdc);
+    if (!dc) return false;
+    *surface = &dc->window->surface;
+    *clip = Intersect(dc->clip, RECT{0, 0, dc->window->surface.width, dc->window->surface.height});
+    return true;
+}
 
 void ResizeSurface(Window* w, int width, int height) {
     Surface next;

@@ -129,6 +129,9 @@ void WindowChanged(Window* w) {
 
 void WindowCreated(Window* w) {
     if (w->parent || (w->style & WS_CHILD)) return;
+    // A dialog without an owner is drawn in the window that has ImGui; only
+    // before there is one does it get a small window of its own.
+    if (w->className == "#32770" && ImGuiActive()) return;
     auto sw = std::make_unique<SdlWindow>();
     sw->record = w;
     RECT c = core::ClientScreenRect(w);
@@ -696,6 +699,7 @@ bool StartSdlBackend() {
     b.getClipboard = GetClip;
     b.messageBox = Box;
     b.saveFileDialog = SaveDialog;
+    b.runDialog = RunDialog;
     b.screenSize = ScreenSize;
     b.warpCursor = WarpCursor;
     b.cursorVisible = CursorVisible;

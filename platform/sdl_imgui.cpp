@@ -39,6 +39,7 @@ struct OpenBox {
     // A modal of another kind (a file dialog): draws its body inside the
     // popup and answers -1 while it stays open.
     std::function<int()> body;
+    std::function<void()> onClose;
 };
 std::vector<OpenBox*> g_boxes;
 std::vector<SDL_Scancode> g_downThisFrame;
@@ -152,9 +153,14 @@ void DrawBox(OpenBox& box) {
     ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always,
                             ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSizeConstraints(ImVec2(200, 0), ImVec2(io.DisplaySize.x * 0.9f, io.DisplaySize.y * 0.9f));
-    if (!ImGui::BeginPopupModal(box.id.c_str(), nullptr,
-                                ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings))
+    bool open = true;
+    if (!ImGui::BeginPopupModal(box.id.c_str(), box.onClose ? &open : nullptr,
+                                ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
+        // The close box closed the popup: it opens again next frame unless
+        // the owner of the modal ends it.
+        if (!open && box.onClose) box.onClose();
         return;
+    }
     if (box.body) {
         box.answer = box.body();
         if (box.answer >= 0) ImGui::CloseCurrentPopup();
@@ -322,12 +328,14 @@ int ImGuiMessageBox(SdlWindow* sw, const std::string& text, const std::string& c
     return RunModal(sw, box);
 }
 
-int ImGuiModal(SdlWindow* sw, const std::string& titleUtf8, std::function<int()> body) {
+int ImGuiModal(SdlWindow* sw, const std::string& titleUtf8, std::function<int()> body,
+               std::function<void()> onClose) {
     OpenBox box;
     box.caption = titleUtf8;
     box.id = (titleUtf8.empty() ? std::string(" ") : titleUtf8) + "##modal" + std::to_string(++g_boxSerial);
     box.flags = MB_OKCANCEL;
     box.body = std::move(body);
+    box.onClose = std::move(onClose);
     return RunModal(sw, box);
 }
 

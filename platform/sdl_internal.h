@@ -65,7 +65,12 @@ bool FontLoading();
 int ImGuiMessageBox(SdlWindow* sw, const std::string& text, const std::string& caption, UINT flags);
 // Any other modal in the same nested loop: `body` draws inside the popup
 // each frame and answers -1 while it stays open, else the result.
-int ImGuiModal(SdlWindow* sw, const std::string& titleUtf8, std::function<int()> body);
+// onClose, when given, puts a close box on the popup and is called when it
+// is clicked (the popup stays until body answers).
+int ImGuiModal(SdlWindow* sw, const std::string& titleUtf8, std::function<int()> body,
+               std::function<void()> onClose = nullptr);
+// Dialogs (sdl_dialog.cpp): the nested loop of a modal dialog.
+void RunDialog(HWND dialog);
 // The save-file dialog (sdl_file_dialog.cpp).
 TSaveFileResult SaveFileDialog(SdlWindow* sw, const TSaveFileRequest& request);
 
