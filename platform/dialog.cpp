@@ -51,6 +51,7 @@ int OwnHeight(const ControlTemplate& c) {
         case DialogControlKind::kIcon: return c.height > 0 ? c.height : 32;
         case DialogControlKind::kTab: return c.height > 0 ? c.height : 200;
         case DialogControlKind::kOwner: return c.height > 0 ? c.height : 64;
+        case DialogControlKind::kList: return c.height > 0 ? c.height : 160;
     }
     return kLine;
 }
@@ -75,8 +76,15 @@ int Layout(Dialog& d, int width) {
     int y = kMargin, rowTop = kMargin, rowBottom = kMargin;
     RECT prev{};
     bool first = true;
+    int fixedBottom = 0;
     for (Control& c : d.controls) {
         int w = OwnWidth(c.tmpl, full), h = OwnHeight(c.tmpl);
+        if (c.tmpl.x >= 0 && c.tmpl.y >= 0) {
+            // Placed by the template; the flow goes on around it.
+            c.rect = RECT{c.tmpl.x, c.tmpl.y, c.tmpl.x + w, c.tmpl.y + h};
+            fixedBottom = std::max(fixedBottom, c.rect.bottom + kMargin);
+            continue;
+        }
         int x = kMargin;
         if (c.tmpl.sameRow && !first) {
             x = prev.right + 8;
@@ -99,7 +107,7 @@ int Layout(Dialog& d, int width) {
         prev = c.rect;
         first = false;
     }
-    return (first ? kMargin : rowBottom) + kMargin;
+    return std::max((first ? kMargin : rowBottom) + kMargin, fixedBottom);
 }
 
 LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

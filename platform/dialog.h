@@ -99,6 +99,53 @@ struct NMHDR {
 };
 constexpr int TCN_SELCHANGE = -551;
 
+// List views (report style: columns, rows of texts, one selected row).
+// LVM_INSERTCOLUMNA takes the index in wParam and an LVCOLUMNA*; the item
+// calls take an LVITEMA* (iItem the row, iSubItem the column).
+constexpr UINT LVM_GETITEMCOUNT = 0x1004;
+constexpr UINT LVM_INSERTITEMA = 0x1007;
+constexpr UINT LVM_DELETEALLITEMS = 0x1009;
+constexpr UINT LVM_GETNEXTITEM = 0x100C;
+constexpr UINT LVM_INSERTCOLUMNA = 0x101B;
+constexpr UINT LVM_SETITEMSTATE = 0x102B;
+constexpr UINT LVM_GETITEMTEXTA = 0x102D;
+constexpr UINT LVM_SETITEMTEXTA = 0x102E;
+constexpr UINT LVM_SETEXTENDEDLISTVIEWSTYLE = 0x1036;
+constexpr UINT LVIF_TEXT = 0x0001;
+constexpr UINT LVIS_SELECTED = 0x0002;
+constexpr UINT LVNI_SELECTED = 0x0002;
+constexpr UINT LVCF_WIDTH = 0x0002;
+constexpr UINT LVCF_TEXT = 0x0004;
+struct LVCOLUMNA {
+    UINT mask = 0;
+    int fmt = 0;
+    int cx = 0;
+    const char* pszText = nullptr;
+    int cchTextMax = 0;
+    int iSubItem = 0;
+};
+struct LVITEMA {
+    UINT mask = 0;
+    int iItem = 0;
+    int iSubItem = 0;
+    UINT state = 0;
+    UINT stateMask = 0;
+    char* pszText = nullptr;  // LVM_GETITEMTEXTA fills cchTextMax bytes
+    int cchTextMax = 0;
+    int iImage = 0;
+    LPARAM lParam = 0;
+};
+// WM_NOTIFY codes of a list view: the selection moved, a row was activated
+// (double click or Return), a right click on the list.
+constexpr int LVN_ITEMCHANGED = -101;
+constexpr int LVN_ITEMACTIVATE = -114;
+constexpr int NM_RCLICK = -5;
+struct NMITEMACTIVATE {
+    NMHDR hdr;
+    int iItem = -1;
+    int iSubItem = 0;
+};
+
 // Control kinds of the templates.
 enum class DialogControlKind {
     kButton,   // push button: BN_CLICKED
@@ -113,6 +160,7 @@ enum class DialogControlKind {
     kSlider,   // track bar: WM_HSCROLL
     kTab,      // tab control: WM_NOTIFY TCN_SELCHANGE; pages are child dialogs
     kOwner,    // owner-painted area: drawn by the paint hook
+    kList,     // list view, report style, whole rows selected: WM_NOTIFY
 };
 
 // What a procedure's paint hook gets: a DC over the control's own surface

@@ -20,7 +20,8 @@ struct ControlTemplate {
     std::string text;  // CP932
     bool hidden = false, disabled = false, isDefault = false, group = false, center = false, sameRow = false;
     int width = 0;     // pixels, 0 = the kind's own
-    int height = 0;    // lines (pixels for icons, tabs and owner areas), 0 = the kind's own
+    int height = 0;    // lines (pixels for icons, tabs, owner areas and lists), 0 = the kind's own
+    int x = -1, y = -1;  // a fixed place in the client area (pixels), -1 = laid out
     size_t limit = 0;  // edit fields: bytes, 0 = unbounded
 };
 
@@ -41,7 +42,8 @@ struct Control {
     HWND hwnd = nullptr;  // dead after DestroyWindow: the control is then missing
     RECT rect;            // in the dialog's client area
     UINT check = BST_UNCHECKED;
-    std::vector<std::pair<std::string, LPARAM>> items;  // combo items, tab labels
+    std::vector<std::pair<std::string, LPARAM>> items;  // combo items, tab labels, list columns (width)
+    std::vector<std::vector<std::string>> rows;          // list rows, one text per column
     int selection = -1;
     int rangeMin = 0, rangeMax = 100, position = 0;
     size_t limit = 0;
@@ -81,6 +83,12 @@ void UserSelectTab(Dialog& d, int id, int index);
 void UserKey(Dialog& d, UINT vk);
 void UserClose(Dialog& d);
 void UserRightClick(Dialog& d, int x, int y);
+// A list view's row selected (-1: none) or activated, a right click on it.
+void UserSelectRow(Dialog& d, int id, int row);
+void UserActivateRow(Dialog& d, int id, int row);
+void UserRightClickList(Dialog& d, int id);
+// The list view messages (dialog_list.cpp).
+LRESULT ListMessage(Control& c, UINT message, WPARAM wParam, LPARAM lParam);
 // Ends a dialog that nobody can answer: Escape first, then IDCANCEL.
 void Cancel(Dialog& d);
 

@@ -146,6 +146,7 @@ LRESULT SendControlMessage(HWND control, UINT message, WPARAM wParam, LPARAM lPa
         case DialogControlKind::kCombo: return ComboMessage(*c, message, wParam, lParam);
         case DialogControlKind::kSlider: return SliderMessage(*c, message, wParam, lParam);
         case DialogControlKind::kTab: return TabMessage(*c, message, wParam, lParam);
+        case DialogControlKind::kList: return dialogs::ListMessage(*c, message, wParam, lParam);
         default: return 0;
     }
 }

@@ -24,6 +24,7 @@ constexpr KindName kKinds[] = {
     {"GROUP", DialogControlKind::kGroup},   {"EDIT", DialogControlKind::kEdit},
     {"COMBO", DialogControlKind::kCombo},   {"SLIDER", DialogControlKind::kSlider},
     {"TAB", DialogControlKind::kTab},       {"OWNER", DialogControlKind::kOwner},
+    {"LIST", DialogControlKind::kList},
 };
 
 // Templates live for the run: a dialog keeps a pointer to its own, so
@@ -84,6 +85,10 @@ bool ParseFlags(std::string_view flags, ControlTemplate* c, DialogTemplate* d) {
             else d->width = n;
         } else if (c && f.starts_with("h=") && ParseNumber(f.substr(2), &n) && n >= 0 && n <= 4000) {
             c->height = n;
+        } else if (c && f.starts_with("x=") && ParseNumber(f.substr(2), &n) && n >= 0 && n <= 4000) {
+            c->x = n;
+        } else if (c && f.starts_with("y=") && ParseNumber(f.substr(2), &n) && n >= 0 && n <= 4000) {
+            c->y = n;
         } else if (c && f.starts_with("max=") && ParseNumber(f.substr(4), &n) && n > 0 && n <= 65536) {
             c->limit = static_cast<size_t>(n);
         } else if (c && f == "hidden") {

@@ -86,6 +86,10 @@ std::vector<std::string> DialogDriver::Items(int id) const {
         for (auto& item : c->items) out.push_back(item.first);
     return out;
 }
+std::vector<std::vector<std::string>> DialogDriver::Rows(int id) const {
+    auto* c = Live(dialog, id);
+    return c ? c->rows : std::vector<std::vector<std::string>>{};
+}
 int DialogDriver::Selection(int id) const {
     auto* c = Live(dialog, id);
     return c ? c->selection : -1;
@@ -134,6 +138,15 @@ void DialogDriver::Slide(int id, int position) {
 }
 void DialogDriver::SelectTab(int id, int index) {
     Act(dialog, [&](dialogs::Dialog& d) { dialogs::UserSelectTab(d, id, index); });
+}
+void DialogDriver::SelectRow(int id, int row) {
+    Act(dialog, [&](dialogs::Dialog& d) { dialogs::UserSelectRow(d, id, row); });
+}
+void DialogDriver::ActivateRow(int id, int row) {
+    Act(dialog, [&](dialogs::Dialog& d) { dialogs::UserActivateRow(d, id, row); });
+}
+void DialogDriver::RightClickList(int id) {
+    Act(dialog, [&](dialogs::Dialog& d) { dialogs::UserRightClickList(d, id); });
 }
 void DialogDriver::Enter() {
     Act(dialog, [&](dialogs::Dialog& d) { dialogs::UserKey(d, VK_RETURN); });

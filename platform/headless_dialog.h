@@ -26,8 +26,9 @@ struct DialogDriver {
     std::string Text(int id) const;  // CP932
     std::string Caption() const;
     bool Checked(int id) const;
-    std::vector<std::string> Items(int id) const;  // drop-down items, tab labels
-    int Selection(int id) const;     // drop-down or tab selection, -1 none
+    std::vector<std::string> Items(int id) const;  // drop-down items, tab labels, list columns
+    std::vector<std::vector<std::string>> Rows(int id) const;  // a list view's texts
+    int Selection(int id) const;     // drop-down, tab or list selection, -1 none
     int Position(int id) const;      // track bar
     bool Ended() const;              // EndDialog was called (or the dialog is gone)
     intptr_t Result() const;
@@ -44,6 +45,9 @@ struct DialogDriver {
     void Select(int id, int index);          // drop-down item
     void Slide(int id, int position);        // drags the thumb and lets go
     void SelectTab(int id, int index);
+    void SelectRow(int id, int row);         // a list view's row (-1: none)
+    void ActivateRow(int id, int row);       // double click or Return on it
+    void RightClickList(int id);
     void Enter();                            // Return: the default button
     void Escape();
     void CloseBox();

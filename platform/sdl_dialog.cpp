@@ -60,6 +60,43 @@ void CentredLines(const std::string& utf8, float left, float width) {
     }
 }
 
+// A list view: a table with its columns' widths, whole rows selectable; a
+// double click activates a row, a right click is the list's.
+void DrawList(Control& c, float w, float h, const std::function<void(std::function<void(Dialog&)>)>& later) {
+    const int id = c.tmpl.id;
+    const int columns = static_cast<int>(std::max<size_t>(c.items.size(), 1));
+    const ImGuiTableFlags flags = ImGuiTableFlags_Borders | ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg |
+                                  ImGuiTableFlags_SizingFixedFit;
+    if (!ImGui::BeginTable("##list", columns, flags, ImVec2(w, h))) return;
+    ImGui::TableSetupScrollFreeze(0, 1);
+    for (int k = 0; k < columns; ++k) {
+        const bool has = static_cast<size_t>(k) < c.items.size();
+        ImGui::TableSetupColumn(has ? Cp932ToUtf8(c.items[k].first).c_str() : "", ImGuiTableColumnFlags_WidthFixed,
+                                has ? static_cast<float>(c.items[k].second) : w);
+    }
+    ImGui::TableHeadersRow();
+    for (size_t r = 0; r < c.rows.size(); ++r) {
+        ImGui::TableNextRow();
+        for (int k = 0; k < columns; ++k) {
+            ImGui::TableSetColumnIndex(k);
+            const std::string cell = static_cast<size_t>(k) < c.rows[r].size() ? Cp932ToUtf8(c.rows[r][k]) : "";
+            if (k == 0) {
+                const int row = static_cast<int>(r);
+                const std::string label = cell + "##row" + std::to_string(r);
+                if (ImGui::Selectable(label.c_str(), row == c.selection,
+                                      ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowDoubleClick)) {
+                    if (ImGui::IsMouseDoubleClicked(0)) later([id, row](Dialog& l) { dialogs::UserActivateRow(l, id, row); });
+                    else later([id, row](Dialog& l) { dialogs::UserSelectRow(l, id, row); });
+                }
+                if (ImGui::IsItemClicked(1)) later([id](Dialog& l) { dialogs::UserRightClickList(l, id); });
+            } else {
+                ImGui::TextUnformatted(cell.c_str());
+            }
+        }
+    }
+    ImGui::EndTable();
+}
+
 // Draws the dialog's controls at base (and its visible pages inside it);
 // the user's one action of this frame goes into *act.
 void DrawControls(Dialog& d, ImVec2 base, Textures& tex, std::function<void()>* act) {
@@ -197,6 +234,7 @@ void DrawControls(Dialog& d, ImVec2 base, Textures& tex, std::function<void()>* 
                     break;
                 }
                 case DialogControlKind::kOwner: ImGui::Dummy(ImVec2(w, h)); break;
+                case DialogControlKind::kList: DrawList(c, w, h, later); break;
             }
         }
         if (disabled) ImGui::EndDisabled();
