@@ -212,7 +212,9 @@ Dialog* Create(std::string_view name, HWND owner, DLGPROC proc, LPARAM param, bo
 
 Control* ControlById(Dialog& d, int id) {
     for (Control& c : d.controls)
-        if (c.tmpl.id == id && IsWindow(c.hwnd)) return &c;
+        // A window's handle is its address, which a later window may get
+        // once this control is gone: the parent tells them apart.
+        if (c.tmpl.id == id && IsWindow(c.hwnd) && GetParent(c.hwnd) == d.hwnd) return &c;
     return nullptr;
 }
 

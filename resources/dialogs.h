@@ -17,12 +17,14 @@
 
 #include <string_view>
 
+#include "resources/dialogs_settings.h"
 #include "resources/dialogs_shell.h"
 
 namespace resources {
 
 inline constexpr std::string_view kDialogTemplateSets[] = {
     kShellDialogTemplates,
+    kSettingsDialogTemplates,
 };
 
 }  // namespace resources

@@ -142,3 +142,31 @@ std::string VerticalFontSampleText();  // its vertical form, cut to 26 bytes
 std::string NoSampleText();            // "- No Sample -"
 
 }  // namespace shell
+
+namespace shell {
+
+// The screen page's full-screen list: an entry per choice, parallel to the
+// drop-down's items. Kind is the aspect class (0, 1, 2) or 3 and 4 for the
+// two wide-monitor measures; entries without a mode have rate, bits and
+// size 0 (the measures carry their size).
+struct TScreenMode {
+    std::string text;  // CP932
+    int rate = 0, bits = 0, kind = 0, width = 0, height = 0;
+};
+struct TScreenControls {
+    std::vector<TScreenMode> modes;
+    int selected = 0;
+    int full_screen = 0;     // radios 1054 / 1055
+    int topmost = 0;         // 1005
+    int save_screenpos = 0;  // 1006
+    bool has_fit_box = false;
+    int fit_box = 0;         // 1008
+    bool has_reduction = false;
+    int reduction = 0;       // 1056 / 1057 / 1092
+};
+std::vector<TScreenMode> BuildScreenPageModes();
+TScreenControls OpenScreenControls();
+void ResetScreenControls(TScreenControls& c);
+void ConfirmScreenControls(const TScreenControls& c);
+
+}  // namespace shell

@@ -30,14 +30,6 @@ void BuildFontSample() {
 
 const platform::LOGFONTA& FontSample() { return g_sample; }
 
-// Until the dialogs are built each one opens as if cancelled at once.
-void ShowSpeedConfigDialog() { engine::RunPreDialogHook(); }
-void ShowVolumeConfigDialog() { engine::RunPreDialogHook(); }
-void ShowVoiceSetupDialog() { engine::RunPreDialogHook(); }
-void ShowFontDialog() { engine::RunPreDialogHook(); }
-void ShowConfigAllDialog() { engine::RunPreDialogHook(); }
-void ShowExtraSetupDialog() { engine::RunPreDialogHook(); }
-
 void InstallSettingsDialogs() {
     MenuServices.show_speed_config = ShowSpeedConfigDialog;
     MenuServices.show_volume_config = ShowVolumeConfigDialog;

@@ -5,6 +5,9 @@
 // written to the registry store after OK.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/gdi_text.h"
 
 namespace shell {
@@ -24,6 +27,9 @@ void ShowExtraSetupDialog();
 // The script commands build it before they open a font dialog.
 void BuildFontSample();
 const platform::LOGFONTA& FontSample();
+
+// Tests: the pages the last combined dialog passed OK or Cancel to, in turn.
+const std::vector<std::string>& ConfigAllForwarding();
 
 // Puts the dialogs into the menu's seams.
 void InstallSettingsDialogs();
