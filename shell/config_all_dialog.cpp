@@ -3,6 +3,7 @@
 // procedure.
 #include "engine/config/settings.h"
 #include "engine/config/user_settings.h"
+#include "engine/system/mainwindow.h"
 #include "shell/settings_dialog_util.h"
 #include "shell/settings_dialogs.h"
 
@@ -156,6 +157,12 @@ intptr_t ScreenPageProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
 
 const std::vector<std::string>& ConfigAllForwarding() { return g_forwarded; }
 
-void ShowConfigAllDialog() { RunSettingsDialog("CONFIG_ALL", ConfigAllProc); }
+// The font page paints with the sample of the selected face; built here
+// too, so that every way in shows the face the settings hold.
+void ShowConfigAllDialog() {
+    engine::RunPreDialogHook();
+    BuildFontSample();
+    DialogBoxParam("CONFIG_ALL", engine::GetMainWindow(), ConfigAllProc, 0);
+}
 
 }  // namespace shell

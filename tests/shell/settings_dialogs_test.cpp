@@ -346,6 +346,7 @@ TEST_F(SettingsDialogsTest, FontPageTurnsTheSampleAndWritesItsBoxes) {
         ASSERT_EQ(items.size(), 2u);  // the two proportional IPA faces
         auto flat = font.Painted(1100);
         ASSERT_TRUE(flat);
+        EXPECT_GT(InkPixels(*flat), 200);
         font.Select(1009, 1 - font.Selection(1009));
         auto turned = font.Painted(1100);
         ASSERT_TRUE(turned);
