@@ -1,6 +1,7 @@
 #include "platform/font_faces.h"
 
 #include <fontconfig/fontconfig.h>
+#include <hb-ft.h>
 
 #include <cstdio>
 #include <map>
@@ -162,6 +163,8 @@ const char* TableFamily(std::string_view name, int pitch, bool widthZero) {
 }  // namespace
 
 Face::~Face() {
+    if (hbFont) hb_font_destroy(hbFont);
+    if (hbFace) hb_face_destroy(hbFace);
     if (ft) FT_Done_Face(ft);
 }
 
@@ -208,6 +211,34 @@ const Face::Glyph& GlyphOf(Face& face, uint32_t code) {
     g.index = static_cast<int32_t>(gi);
     g.advance = static_cast<int32_t>(advance);
     return g;
+}
+
+int32_t VerticalGlyphOf(Face& face, uint32_t code) {
+    if (face.vertical.empty()) face.vertical.assign(65536, -2);
+    int32_t& v = face.vertical[code & 0xFFFF];
+    if (v != -2) return v;
+    const Face::Glyph& g = GlyphOf(face, code);
+    v = g.index;
+    if (g.index <= 0) return v;
+    if (!face.hbFont) {
+        // Over the FreeType face's own tables, with HarfBuzz's own metrics,
+        // so shaping never touches the glyph slot or the size set on ft.
+        face.hbFace = hb_ft_face_create_referenced(face.ft);
+        face.hbFont = hb_font_create(face.hbFace);
+    }
+    hb_buffer_t* buffer = hb_buffer_create();
+    const uint32_t cp = CodePointOf(code);
+    hb_buffer_add_codepoints(buffer, &cp, 1, 0, 1);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_buffer_set_direction(buffer, HB_DIRECTION_TTB);
+    hb_buffer_set_language(buffer, hb_language_from_string("ja", -1));
+    hb_shape(face.hbFont, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    // A character that shapes into anything but one glyph keeps its plain one.
+    if (count == 1 && info[0].codepoint != 0) v = static_cast<int32_t>(info[0].codepoint);
+    hb_buffer_destroy(buffer);
+    return v;
 }
 
 bool SetPixelSize(Face& face, int width, int height) {

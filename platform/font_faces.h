@@ -15,6 +15,8 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
+#include <hb.h>
+
 struct _FcConfig;
 
 namespace platform::fonts {
@@ -33,6 +35,12 @@ struct Face {
         int32_t advance = 0; // font units
     };
     std::vector<Glyph> glyphs;
+    // Vertical forms: the glyph HarfBuzz shapes for a code set top to
+    // bottom (the face's 'vert' substitutions), per CP932 code; -2 not yet
+    // shaped. The shaper reads the tables of ft itself.
+    std::vector<int32_t> vertical;
+    hb_face_t* hbFace = nullptr;
+    hb_font_t* hbFont = nullptr;
     ~Face();
 };
 
@@ -48,6 +56,9 @@ std::shared_ptr<Face> ResolveFace(std::string_view name, int pitch, bool widthZe
 // The glyph of a CP932 code in the face: its FreeType index (0 when the code
 // does not convert or the face lacks it) and its advance in font units.
 const Face::Glyph& GlyphOf(Face& face, uint32_t code);
+// The glyph a code stands as in vertical writing: its vertical form where
+// the face has one, else its plain glyph (0 when none).
+int32_t VerticalGlyphOf(Face& face, uint32_t code);
 // Sets the face's pixel size when it differs from the last one set.
 bool SetPixelSize(Face& face, int width, int height);
 

@@ -7,18 +7,49 @@
 
 #include "platform/core.h"
 #include "platform/font_faces.h"
+#include "platform/gdi_text_internal.h"
 #include "platform/sjis.h"
 
 namespace platform {
 
-struct FontObject {
-    LOGFONTA logfont;
-    std::shared_ptr<fonts::Face> face;
-    int emWidth = 0;
-    int emHeight = 0;
-};
+namespace gditext {
+
+uint32_t CodeAt(std::string_view text, size_t pos, size_t len) {
+    auto b = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+    return len == 2 ? (static_cast<uint32_t>(b(pos)) << 8) | b(pos + 1) : b(pos);
+}
+
+// The advance of one character in pixels: the unhinted advance rounded, no
+// kerning, so layouts stay the same across FreeType versions. Characters the
+// face cannot draw advance like a space of their width.
+int64_t Advance(FontObject& font, uint32_t code, size_t len) {
+    if (font.face) {
+        const auto& g = fonts::GlyphOf(*font.face, code);
+        if (g.index > 0) {
+            int64_t upem = font.face->unitsPerEm;
+            return (static_cast<int64_t>(g.advance) * font.emWidth * 2 + upem) / (2 * upem);
+        }
+    }
+    return len == 2 ? font.emWidth : font.emWidth / 2;
+}
+
+int64_t Extent(FontObject& font, std::string_view text) {
+    int64_t total = 0;
+    for (size_t i = 0; i < text.size();) {
+        size_t len = CharLength(text, i);
+        total += Advance(font, CodeAt(text, i, len), len);
+        i += len;
+    }
+    return total;
+}
+
+}  // namespace gditext
 
 namespace {
+
+using gditext::Advance;
+using gditext::CodeAt;
+using gditext::Extent;
 
 constexpr int kMaxEm = 4096;
 
@@ -61,35 +92,6 @@ MemoryDc* Dc(HDC hdc) {
 
 FontObject* LiveFont(HFONT font) { return font && O().fonts.count(font) ? font : nullptr; }
 Bitmap8* LiveBitmap(HBITMAP bitmap) { return bitmap && O().bitmaps.count(bitmap) ? bitmap : nullptr; }
-
-uint32_t CodeAt(std::string_view text, size_t pos, size_t len) {
-    auto b = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-    return len == 2 ? (static_cast<uint32_t>(b(pos)) << 8) | b(pos + 1) : b(pos);
-}
-
-// The advance of one character in pixels: the unhinted advance rounded, no
-// kerning, so layouts stay the same across FreeType versions. Characters the
-// face cannot draw advance like a space of their width.
-int64_t Advance(FontObject& font, uint32_t code, size_t len) {
-    if (font.face) {
-        const auto& g = fonts::GlyphOf(*font.face, code);
-        if (g.index > 0) {
-            int64_t upem = font.face->unitsPerEm;
-            return (static_cast<int64_t>(g.advance) * font.emWidth * 2 + upem) / (2 * upem);
-        }
-    }
-    return len == 2 ? font.emWidth : font.emWidth / 2;
-}
-
-int64_t Extent(FontObject& font, std::string_view text) {
-    int64_t total = 0;
-    for (size_t i = 0; i < text.size();) {
-        size_t len = CharLength(text, i);
-        total += Advance(font, CodeAt(text, i, len), len);
-        i += len;
-    }
-    return total;
-}
 
 uint8_t InkIndex(MemoryDc& dc) {
     if (dc.ink >= 0) return static_cast<uint8_t>(dc.ink);
@@ -200,6 +202,13 @@ HFONT CreateFontIndirectA(const LOGFONTA* lf) {
     font->emWidth = static_cast<int>(emWidth);
     font->emHeight = static_cast<int>(emHeight);
     std::string_view name(font->logfont.lfFaceName, strnlen(font->logfont.lfFaceName, LF_FACESIZE));
+    // "@" asks for the face's vertical forms; the face itself is found
+    // without it.
+    if (!name.empty() && name[0] == '@') {
+        font->atFace = true;
+        name.remove_prefix(1);
+    }
+    font->turned = lf->lfEscapement == -900 || lf->lfEscapement == 2700;
     font->face = fonts::ResolveFace(name, lf->lfPitchAndFamily & 3, lf->lfWidth == 0);
     O().fonts.insert(font);
     return font;
@@ -322,6 +331,10 @@ bool TextOutA(HDC hdc, int x, int y, const char* text, int length) {
     RECT clip;
     if (!font || (!bitmap && !core::WindowDcTarget(hdc, &surface, &clip))) return false;
     std::string_view s(text, static_cast<size_t>(length));
+    if (font->turned || font->atFace) {
+        gditext::DrawTurnedText(*font, *bitmap, InkIndex(*dc), dc->align, x, y, s);
+        return true;
+    }
     int64_t penX = x;
     UINT horizontal = dc->align & 6;
     if (horizontal == TA_CENTER) penX -= Extent(*font, s) / 2;
@@ -377,6 +390,13 @@ FontFileRef GetFontFile(HFONT font) {
     FontObject* f = LiveFont(font);
     if (!f || !f->face) return {};
     return {f->face->path, f->face->index};
+}
+
+int GetDrawnGlyph(HFONT font, const char* ch, int length) {
+    std::lock_guard<std::mutex> guard(fonts::Lock());
+    FontObject* f = LiveFont(font);
+    if (!f || !ch || length < 1 || length > 2) return 0;
+    return gditext::GlyphDrawn(*f, std::string_view(ch, static_cast<size_t>(length)));
 }
 
 }  // namespace platform

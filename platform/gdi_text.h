@@ -66,6 +66,12 @@ struct Bitmap8 {
 };
 using HBITMAP = Bitmap8*;
 
+// A face name beginning with "@" is the face's vertical variant: the face
+// is looked up without the "@", and its two-byte characters take their
+// vertical forms and stand turned against the line, so that with
+// escapement -900 (the line running down the page, the cell's top on the
+// given x and the cell to its left) they stand upright while one-byte
+// characters lie turned clockwise.
 // Null when the face resolves to nothing drawable is not an error: such a
 // font measures and draws nothing. Null only for an em above 4096 pixels.
 HFONT CreateFontIndirectA(const LOGFONTA* font);
@@ -104,5 +110,8 @@ struct FontFileRef {
     int index = 0;
 };
 FontFileRef GetFontFile(HFONT font);
+// The glyph index in that file a character (one CP932 character) is drawn
+// with: for an "@" face a two-byte character's vertical form; 0 when none.
+int GetDrawnGlyph(HFONT font, const char* ch, int length);
 
 }  // namespace platform
