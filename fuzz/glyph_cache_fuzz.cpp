@@ -2,8 +2,8 @@
 // rest is the whole file (short and damaged headers); odd, the rest patches
 // a valid file (u32 offset, u8 length, bytes; repeated), so damage deep in
 // the 327,960-byte header is reached with small inputs. Whatever is loaded
-// fetches every glyph within its table and reads back the same after a
-// write.
+// fetches every glyph within its table (as a horizontal and as a vertical
+// glyph) and reads back the same after a write.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < graphics::kGlyphCount; ++i) {
         int advance = graphics::CachedGlyphAdvance(cache, i);
         if (advance && graphics::FetchGlyph(cache, i, out, advance) != 3) std::abort();
+        // The same entry read as a vertical glyph (advance rows of h bytes).
+        if (advance && graphics::FetchGlyphVertical(cache, i, out, 3) != advance) std::abort();
     }
     // Written and read again, the same glyphs come back.
     auto again = graphics::SerializeGlyphCache(cache);

@@ -81,9 +81,29 @@ void AppendTextChunk(std::string_view text) {
 
 void ConsoleNewLine() {
     TTextStyle& st = Console().style;
+    if (IsVerticalWriting()) {
+        st.cursor_x = static_cast<int32_t>(static_cast<int64_t>(st.cursor_x) - st.pitch);
+        st.cursor_y = static_cast<int32_t>(static_cast<int64_t>(st.origin_y) + st.indent);
+        return;
+    }
     st.cursor_x = static_cast<int32_t>(static_cast<int64_t>(st.origin_x) + st.indent);
     st.cursor_y = static_cast<int32_t>(static_cast<int64_t>(st.cursor_y) + st.pitch);
 }
+
+namespace {
+
+int32_t HomeX(const TTextStyle& s) {
+    return IsVerticalWriting() ? static_cast<int32_t>(static_cast<int64_t>(s.origin_x) + s.limit_w) : s.origin_x;
+}
+
+}  // namespace
+
+void CursorToHome(TTextStyle* s) {
+    s->cursor_x = HomeX(*s);
+    s->cursor_y = s->origin_y;
+}
+
+bool CursorAtHome(const TTextStyle& s) { return s.cursor_x == HomeX(s) && s.cursor_y == s.origin_y; }
 
 void SetMessageOpcode(int (*message)(int rewind)) { g_message = message; }
 

@@ -100,8 +100,14 @@ void AppendTextChunk(std::string_view text);
 void FreePendingChunk();
 std::string_view PendingText();
 
-// New line: cursor x := origin x + indent, cursor y += line pitch.
+// New line: cursor x := origin x + indent, cursor y += line pitch; in
+// vertical writing the columns run right to left: cursor x -= line pitch,
+// cursor y := origin y + indent.
 void ConsoleNewLine();
+// Where a cleared window's text starts: the origin, or in vertical writing
+// its top-right corner (origin x + limit w, origin y).
+void CursorToHome(TTextStyle* style);
+bool CursorAtHome(const TTextStyle& style);
 
 // Raises a window event with its arguments (first argument first).
 void FireMessageEvent(uint32_t key, const std::vector<engine::TScriptValue>& args);

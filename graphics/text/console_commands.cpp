@@ -54,9 +54,9 @@ int ConsoleColor(int32_t argc, int) {
 
 int ConsoleFont(int32_t argc, int) {
     TCommandArgs a{argc};
-    const std::string face = a.Text(1);
-    const std::string control = "f" + Hex(a.Int(2, -1)) + Hex(a.Int(3, -1)) + Hex(a.Int(4, -1)) + Hex(a.Int(5, 0)) +
-                                (engine::GetTategaki() == 1 ? "@" : "") + face;
+    // The "@" goes on here, once; the control takes its face as it is.
+    const std::string control =
+        "f" + Hex(a.Int(2, -1)) + Hex(a.Int(3, -1)) + Hex(a.Int(4, -1)) + Hex(a.Int(5, 0)) + WritingFace(a.Text(1));
     RunTextControl(control, 1);
     return Result(0);
 }

@@ -89,8 +89,7 @@ int FontoutColor(int32_t argc, int) {
 int FontoutFont(int32_t argc, int) {
     TCommandArgs a{argc};
     TTextStyle* s = Style();
-    // Vertical faces ("@" + face) come with vertical writing.
-    SetStyleFace(s, a.Text(1));
+    SetStyleFace(s, WritingFace(a.Text(1)));
     s->height = a.Int(2, 20);
     if (a.Has(3)) s->width = a.Int(3);
     if (a.Has(4)) s->pitch = a.Int(4);

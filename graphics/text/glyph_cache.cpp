@@ -46,10 +46,14 @@ int CachedGlyphAdvance(const TGlyphCache& cache, uint32_t index) {
     return cache.header->advance[index];
 }
 
-int StoreGlyph(TGlyphCache* cache, uint32_t index, int advance, const uint8_t* src, ptrdiff_t stride) {
+namespace {
+
+// Appends lines rows of length bytes (h x advance or advance x h) as the
+// glyph of index.
+int StoreBlock(TGlyphCache* cache, uint32_t index, int advance, int lines, int length, const uint8_t* src,
+               ptrdiff_t stride) {
     TGlyphCacheHeader& h = *cache->header;
-    const int rows = GlyphCacheRowHeight(*cache);
-    const uint64_t bytes = GlyphBytes(advance, rows);
+    const uint64_t bytes = GlyphBytes(advance, GlyphCacheRowHeight(*cache));
     if (index >= kGlyphCount || !h.face[0] || bytes == 0 || !src) return 0;
     // The Part's margin: grow when used + advance x 4 x h + 16 reaches the
     // capacity, and keep growing until the glyph itself fits.
@@ -61,23 +65,45 @@ int StoreGlyph(TGlyphCache* cache, uint32_t index, int advance, const uint8_t* s
     h.advance[index] = static_cast<uint8_t>(advance);
     h.offset[index] = h.used;
     uint8_t* dst = cache->block.data() + h.used;
-    for (int r = 0; r < rows; ++r) std::memcpy(dst + static_cast<size_t>(r) * advance, src + r * stride, advance);
+    for (int r = 0; r < lines; ++r) std::memcpy(dst + static_cast<size_t>(r) * length, src + r * stride, length);
     h.used += static_cast<uint32_t>(bytes);
     cache->modified = 1;
     return 1;
+}
+
+// Copies a stored glyph of lines rows of length bytes out; false when the
+// entry points outside the data.
+bool FetchBlock(const TGlyphCache& cache, uint32_t index, int lines, int length, uint8_t* dst, ptrdiff_t stride) {
+    const uint64_t start = cache.header->offset[index];
+    const uint64_t bytes = static_cast<uint64_t>(lines) * length;
+    if (start + bytes > cache.header->used || start + bytes > cache.block.size()) return false;
+    const uint8_t* src = cache.block.data() + start;
+    for (int r = 0; r < lines; ++r) std::memcpy(dst + r * stride, src + static_cast<size_t>(r) * length, length);
+    return true;
+}
+
+}  // namespace
+
+int StoreGlyph(TGlyphCache* cache, uint32_t index, int advance, const uint8_t* src, ptrdiff_t stride) {
+    return StoreBlock(cache, index, advance, GlyphCacheRowHeight(*cache), advance, src, stride);
+}
+
+int StoreGlyphVertical(TGlyphCache* cache, uint32_t index, int advance, const uint8_t* src, ptrdiff_t stride) {
+    return StoreBlock(cache, index, advance, advance, GlyphCacheRowHeight(*cache), src, stride);
 }
 
 int FetchGlyph(const TGlyphCache& cache, uint32_t index, uint8_t* dst, ptrdiff_t stride) {
     const int advance = CachedGlyphAdvance(cache, index);
     const int rows = GlyphCacheRowHeight(cache);
     if (advance == 0 || rows <= 0) return 0;
-    const uint64_t start = cache.header->offset[index];
-    if (start + static_cast<uint64_t>(advance) * rows > cache.header->used ||
-        start + static_cast<uint64_t>(advance) * rows > cache.block.size())
-        return 0;
-    const uint8_t* src = cache.block.data() + start;
-    for (int r = 0; r < rows; ++r) std::memcpy(dst + r * stride, src + static_cast<size_t>(r) * advance, advance);
-    return rows;
+    return FetchBlock(cache, index, rows, advance, dst, stride) ? rows : 0;
+}
+
+int FetchGlyphVertical(const TGlyphCache& cache, uint32_t index, uint8_t* dst, ptrdiff_t stride) {
+    const int advance = CachedGlyphAdvance(cache, index);
+    const int h = GlyphCacheRowHeight(cache);
+    if (advance == 0 || h <= 0) return 0;
+    return FetchBlock(cache, index, advance, h, dst, stride) ? advance : 0;
 }
 
 TGlyphCache& SelectedGlyphCache() {

@@ -58,6 +58,13 @@ int StoreGlyph(TGlyphCache* cache, uint32_t index, int advance, const uint8_t* s
 // cache has no such glyph).
 int FetchGlyph(const TGlyphCache& cache, uint32_t index, uint8_t* dst, ptrdiff_t stride);
 
+// The same for a vertical glyph: advance rows of h bytes (its columns
+// along the line), from src rows stride apart.
+int StoreGlyphVertical(TGlyphCache* cache, uint32_t index, int advance, const uint8_t* src, ptrdiff_t stride);
+// Copies the advance rows of h bytes of a vertical glyph to dst; returns
+// the advance (0 when the cache has no such glyph).
+int FetchGlyphVertical(const TGlyphCache& cache, uint32_t index, uint8_t* dst, ptrdiff_t stride);
+
 // The selected cache (face empty when none is selected).
 TGlyphCache& SelectedGlyphCache();
 // True while a cache of exactly this face (byte comparison), width x 4 and

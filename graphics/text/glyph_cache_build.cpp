@@ -73,10 +73,11 @@ struct Builder {
     }
 };
 
-void CreateGlyphCacheFont(Builder* b, std::string_view face, int h, int w, int proportional) {
+void CreateGlyphCacheFont(Builder* b, std::string_view face, int h, int w, int proportional, bool vertical) {
     platform::LOGFONTA lf;
     lf.lfHeight = 4 * h;
     lf.lfWidth = 4 * w + (h % 2 ? 2 : 0);
+    lf.lfEscapement = vertical ? -900 : 0;
     lf.lfWeight = 400;
     lf.lfCharSet = platform::SHIFTJIS_CHARSET;
     lf.lfQuality = platform::NONANTIALIASED_QUALITY;
@@ -93,7 +94,9 @@ void CreateGlyphCacheFont(Builder* b, std::string_view face, int h, int w, int p
     platform::SetTextAlign(b->dc, platform::TA_CENTER | platform::TA_TOP);
     platform::SetBkMode(b->dc, platform::TRANSPARENT);
     platform::SetTextColor(b->dc, 0);
-    b->Ensure(pageWidth, 4 * h);
+    // Turned in vertical writing: 4h across, the cell's top on its right edge.
+    if (vertical) b->Ensure(4 * h, pageWidth);
+    else b->Ensure(pageWidth, 4 * h);
 }
 
 // Draws one character of the list at four times the size, reduces the a
@@ -124,6 +127,35 @@ void RenderCacheGlyph(TGlyphCache* cache, uint16_t code, int serif, Builder* b) 
     StoreGlyph(cache, index, a, glyph.data(), a);
 }
 
+// The vertical form: the character drawn down the turned page centred on
+// its middle row, read as a rows of h bytes (its columns along the line).
+void RenderCacheGlyphVertical(TGlyphCache* cache, uint16_t code, int serif, Builder* b) {
+    const char ch[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    platform::SIZE size;
+    if (!platform::GetTextExtentPoint32A(b->dc, ch, 2, &size)) return;
+    const int a = (size.cx + 3) / 4;
+    const int h = GlyphCacheRowHeight(*cache);
+    if (a <= 0 || a > 255 || h <= 0) return;
+    // Room for the 4a rows read about the middle; the width stays 4h, so
+    // the cell keeps its place on the right edge.
+    b->Ensure(4 * h, 4 * a + 8);
+    std::fill(b->page.begin(), b->page.end(), 255);
+    const int right = b->width, mid = b->height / 2;
+    platform::TextOutA(b->dc, right, mid + 1, ch, 2);
+    if (serif && !engine::GetFontCacheSmart()) {
+        platform::TextOutA(b->dc, right - 2, mid + 1, ch, 2);
+        platform::TextOutA(b->dc, right, mid - 1, ch, 2);
+        platform::TextOutA(b->dc, right - 2, mid - 1, ch, 2);
+    }
+    std::vector<uint8_t> glyph(static_cast<size_t>(a) * h);
+    for (int r = 0; r < a; ++r)
+        for (int x = 0; x < h; ++x)
+            glyph[static_cast<size_t>(r) * h + x] =
+                WeightedBlockMean(b->page.data() + static_cast<size_t>(mid - 2 * a + 4 * r) * b->width + 4 * x, b->width);
+    const uint32_t index = static_cast<uint32_t>(ch[0] & 0xFF) + 256 * static_cast<uint32_t>(ch[1] & 0xFF);
+    StoreGlyphVertical(cache, index, a, glyph.data(), h);
+}
+
 }  // namespace
 
 int BuildGlyphCacheFromKeys(const char* suffix) {
@@ -133,8 +165,11 @@ int BuildGlyphCacheFromKeys(const char* suffix) {
     engine::GetDefString(key("FC_NAME").c_str(), face, sizeof face, "");
     if (!face[0]) return 0;
     TTextStyle style;
-    SetStyleFace(&style, face);  // a face as a style holds it
+    SetStyleFace(&style, WritingFace(face));  // a face as a style holds it
     const std::string_view name(style.face);
+    // Both builders store vertical glyphs in vertical writing: a horizontal
+    // glyph under an "@" name would come back transposed.
+    const bool vertical = IsVerticalWriting();
     const int h = engine::GetDefInt(key("FC_HEIGHT").c_str(), 0);
     const int w = engine::GetDefInt(key("FC_WIDTH").c_str(), 0);
     const int proportional = engine::GetDefInt(key("FC_PROPORTIONAL").c_str(), 0);
@@ -143,9 +178,12 @@ int BuildGlyphCacheFromKeys(const char* suffix) {
     TGlyphCache cache;
     ResetGlyphCache(&cache, name, 4 * w, 4 * h);
     Builder builder;
-    CreateGlyphCacheFont(&builder, name, h, w, proportional);
+    CreateGlyphCacheFont(&builder, name, h, w, proportional, vertical);
     const int serif = IsSerifFace(name);
-    for (uint16_t code : BuiltinGlyphList()) RenderCacheGlyph(&cache, code, serif, &builder);
+    for (uint16_t code : BuiltinGlyphList()) {
+        if (vertical) RenderCacheGlyphVertical(&cache, code, serif, &builder);
+        else RenderCacheGlyph(&cache, code, serif, &builder);
+    }
     return WriteGlyphCacheFile(cache) ? 1 : 0;
 }
 

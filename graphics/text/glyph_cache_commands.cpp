@@ -3,6 +3,7 @@
 #include "graphics/pages/command_args.h"
 #include "graphics/text/font_commands.h"
 #include "graphics/text/glyph_cache_file.h"
+#include "graphics/text/text_style.h"
 
 namespace graphics {
 
@@ -10,8 +11,7 @@ namespace {
 
 int FontCacheSelect(int32_t argc, int) {
     TCommandArgs a{argc};
-    // Vertical faces ("@" + face) come with vertical writing.
-    SelectGlyphCache(a.Text(1), a.Int(2), a.Int(3));
+    SelectGlyphCache(WritingFace(a.Text(1)), a.Int(2), a.Int(3));
     return Result(0);
 }
 

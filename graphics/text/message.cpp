@@ -86,14 +86,18 @@ int ShowLine(TConsoleState& c, std::string& chunk, int rewind, bool unread_skip)
     TTextStyle& st = c.style;
     const int scale = TextScale();
     st.cache_match = SelectTextFont(st, scale);
+    const bool vertical = IsVerticalWriting();
     TLayoutParams p;
-    p.room = static_cast<int64_t>(st.origin_x) + st.limit_w - st.cursor_x;
+    // Room along the line: to the right edge, or down to the foot.
+    p.room = vertical ? static_cast<int64_t>(st.origin_y) + st.limit_h - st.cursor_y
+                      : static_cast<int64_t>(st.origin_x) + st.limit_w - st.cursor_x;
     p.kinsoku_type = engine::GetKinsokuType();
     p.style_width = st.width;
     p.space_indent = engine::GetSpaceIndent();
     p.indent_offset = engine::GetIndentOffset();
     p.bracket_tracking = g_markers.bracket_tracking ? 1 : 0;
-    p.at_line_start = static_cast<int64_t>(st.cursor_x) <= static_cast<int64_t>(st.origin_x) + st.indent ? 1 : 0;
+    p.at_line_start = vertical ? static_cast<int64_t>(st.cursor_y) <= static_cast<int64_t>(st.origin_y) + st.indent
+                               : static_cast<int64_t>(st.cursor_x) <= static_cast<int64_t>(st.origin_x) + st.indent;
     p.width = g_hooks.width ? g_hooks.width : RealWidth;
     p.ctx = g_hooks.width ? nullptr : &st;
     const TLayoutLine laid = LayoutLine(chunk, p);
@@ -134,7 +138,8 @@ int ShowLine(TConsoleState& c, std::string& chunk, int rewind, bool unread_skip)
         ConsoleNewLine();
     } else {
         FreePendingChunk();
-        st.cursor_x = static_cast<int32_t>(std::clamp<int64_t>(st.cursor_x + advance, INT32_MIN, INT32_MAX));
+        int32_t& along = vertical ? st.cursor_y : st.cursor_x;
+        along = static_cast<int32_t>(std::clamp<int64_t>(along + advance, INT32_MIN, INT32_MAX));
         c.text_op_memo = 0;
     }
     Rewind(rewind);
@@ -208,8 +213,11 @@ int Message(int rewind) {
     // clear event; at the origin itself it is drawn, so a tiny window still
     // makes progress.
     const bool forced = engine::IsForcedSkip() != 0;
-    const bool at_origin = st.cursor_x == st.origin_x && st.cursor_y == st.origin_y;
-    if (!at_origin && static_cast<int64_t>(st.cursor_y) > static_cast<int64_t>(st.origin_y) + st.limit_h - st.height) {
+    const bool vertical = IsVerticalWriting();
+    // Vertical writing overflows when the next column would pass the left edge.
+    const bool over = vertical ? static_cast<int64_t>(st.cursor_x) < static_cast<int64_t>(st.origin_x) + st.height
+                               : static_cast<int64_t>(st.cursor_y) > static_cast<int64_t>(st.origin_y) + st.limit_h - st.height;
+    if (!CursorAtHome(st) && over) {
         if (!forced) {
             if (engine::GetHamideOut() == 1)
                 engine::ReportScriptError(kOverflowFormat, chunk.c_str());
@@ -218,8 +226,7 @@ int Message(int rewind) {
         }
         SetChunk(chunk);
         st.indent = 0;
-        st.cursor_x = st.origin_x;
-        st.cursor_y = st.origin_y;
+        CursorToHome(&st);
         Rewind(rewind);
         if (!forced) engine::ShowScriptPosInTitle();
         FireMessageEvent(kEventClear, {});
@@ -232,8 +239,9 @@ int Message(int rewind) {
         unread_skip = !engine::IsLineRead();
     }
     // 8: a line that starts at the indent drops its leading spaces.
-    if (engine::GetSpaceIndent() && st.indent != 0 &&
-        static_cast<int64_t>(st.cursor_x) == static_cast<int64_t>(st.origin_x) + st.indent) {
+    const int64_t line_start = vertical ? static_cast<int64_t>(st.cursor_y) - st.origin_y
+                                        : static_cast<int64_t>(st.cursor_x) - st.origin_x;
+    if (engine::GetSpaceIndent() && st.indent != 0 && line_start == st.indent) {
         StripLeading(chunk, kWideSpace);
         StripLeading(chunk, " ");
         StripLeading(chunk, kWideSpace);

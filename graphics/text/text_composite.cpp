@@ -62,10 +62,11 @@ TShadowPlan PlanShadow(int32_t shadow, int height) {
     return plan;
 }
 
-TRect CompositeText(const TTextStyle& style, const TPage* glyphs, int width, int height, TPage* page, int64_t total) {
-    const int x = style.cursor_x, y = style.cursor_y;
-    const TShadowPlan plan = PlanShadow(style.shadow, height);
-    TRect grown{x, y, ClampInt(total + plan.grow_w), height + plan.grow_h};
+TRect CompositeText(const TTextStyle& style, const TPage* glyphs, int width, int height, TPage* page, TRect text,
+                    int text_height) {
+    const int x = text.x, y = text.y;
+    const TShadowPlan plan = PlanShadow(style.shadow, text_height);
+    TRect grown{x, y, ClampInt(static_cast<int64_t>(text.w) + plan.grow_w), ClampInt(static_cast<int64_t>(text.h) + plan.grow_h)};
     // Every painted pixel is marked: the outline reaches left of and above
     // the rectangle scripts are given.
     int64_t x0 = x, y0 = y, x1 = static_cast<int64_t>(x) + grown.w, y1 = static_cast<int64_t>(y) + grown.h;

@@ -24,9 +24,11 @@ struct TShadowPlan {
 };
 TShadowPlan PlanShadow(int32_t shadow, int height);
 
-// Paints columns 0..width-1, rows 0..height-1 of the glyph page at the
-// style's cursor, shadow draws first; marks every painted pixel and returns
-// the text rectangle (cursor, total x height) grown by the shadow kind.
-TRect CompositeText(const TTextStyle& style, const TPage* glyphs, int width, int height, TPage* page, int64_t total);
+// Paints columns 0..width-1, rows 0..height-1 of the glyph page at the text
+// rectangle's corner, shadow draws first; marks every painted pixel and
+// returns the text rectangle (height is the style's text height, for the
+// shadow's distances) grown by the shadow kind.
+TRect CompositeText(const TTextStyle& style, const TPage* glyphs, int width, int height, TPage* page, TRect text,
+                    int text_height);
 
 }  // namespace graphics

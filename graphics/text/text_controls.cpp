@@ -84,8 +84,7 @@ void ClearWindow() {
     s.no_wait = 0;
     s.speed = -1;
     s.indent = 0;
-    s.cursor_x = s.origin_x;
-    s.cursor_y = s.origin_y;
+    CursorToHome(&s);
     c.offset_mode = 0;
     c.line_text.clear();
     c.window_text.clear();
@@ -225,7 +224,9 @@ void RunTextControl(std::string_view code, int from_script) {
     TConsoleState& c = Console();
     if (code.empty()) return;
     if (c.replay_mode && from_script) return;
-    const bool atOrigin = c.style.cursor_x == c.style.origin_x && c.style.cursor_y == c.style.origin_y;
+    // The top of the window: the origin, or the top-right corner in
+    // vertical writing, where a cleared window starts.
+    const bool atOrigin = CursorAtHome(c.style);
     const bool skip = code[0] == 'n' && c.skip_top_newline && atOrigin;
     c.skip_top_newline = 0;
     if (skip) return;
@@ -251,8 +252,7 @@ void BuildTextControl(std::span<const uint8_t> operand) {
             return;
         }
         case 'f': {
-            std::string face(engine::library::ArgText(2));
-            if (engine::GetTategaki() == 1) face = "@" + face;
+            const std::string face = WritingFace(engine::library::ArgText(2));
             code = "f" + HexField(StackInt(5)) + HexField(StackInt(4)) + HexField(StackInt(3)) + HexField(StackInt(1)) +
                    face;
             pops = 5;

@@ -1,6 +1,7 @@
 #include "graphics/text/text_render.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "engine/config/settings.h"
@@ -25,6 +26,7 @@ struct FontState {
     bool exists = false;
     platform::LOGFONTA lf;  // as built, before the proportional copy
     int proportional = 0;
+    bool vertical = false;
     platform::HFONT font = nullptr;
     platform::HDC dc = nullptr;
     TPage* renderPage = nullptr;
@@ -139,6 +141,39 @@ void DrawCharacter(const TTextStyle& style, int scale, std::string_view ch, int 
     }
 }
 
+// The vertical form of step 3b: the character drawn on the turned render
+// page, its cell's top on the right edge, centred on row 2 x advance + 1,
+// and read down into rows pos.. of the glyph page (the rows past its
+// advance are the next character's to overwrite).
+void DrawCharacterVertical(const TTextStyle& style, std::string_view ch, int advance, int pos, int height) {
+    if (advance <= 0 || !g_font.dc || !g_glyphPage) return;
+    const int columns = std::min(height, g_glyphPage->width);
+    // Rows for the height, and for the whole advance of a character wider
+    // than it (a wide font), which would else be cut off.
+    const int rows = std::min(std::max(height, advance), g_glyphPage->height - pos);
+    if (columns <= 0 || rows <= 0) return;
+    // Covers every read: 4h across, and the rows of the reads and of the
+    // drawn 4 x advance about the middle row.
+    const int64_t across = 4 * static_cast<int64_t>(height);
+    if (!EnsureRenderPage(across, std::max<int64_t>({4 * static_cast<int64_t>(g_font.lf.lfWidth), 4 * static_cast<int64_t>(rows),
+                                                     4 * static_cast<int64_t>(advance) + 4})))
+        return;
+    FillPage(g_font.renderPage, 255);
+    const char* p = ch.data();
+    const int n = static_cast<int>(ch.size());
+    const int x = static_cast<int>(across), y = 2 * advance;
+    platform::TextOutA(g_font.dc, x, y + 1, p, n);
+    if (SerifDraws(style)) {
+        platform::TextOutA(g_font.dc, x - 2, y + 1, p, n);
+        platform::TextOutA(g_font.dc, x, y - 1, p, n);
+        platform::TextOutA(g_font.dc, x - 2, y - 1, p, n);
+    }
+    for (int r = 0; r < rows; ++r) {
+        uint8_t* out = g_glyphPage->Row(pos + r);
+        for (int c = 0; c < columns; ++c) out[c] = BlockMean(g_font.renderPage, 4 * c, 4 * r);
+    }
+}
+
 // Bold: each pixel takes the darkest of itself, its right, lower and lower
 // right neighbours, in place from the top left, so ink grows a pixel.
 void Embolden(TPage* page, int width, int height) {
@@ -200,6 +235,8 @@ uint8_t WeightedBlockMean(const uint8_t* block, ptrdiff_t stride) {
 }
 
 int TextScale() {
+    // Vertical text has no scale-1 drawing: it is always drawn at 4.
+    if (IsVerticalWriting()) return 4;
     if (AntialiasMode == 0) return 1;
     if (AntialiasMode == 2 && engine::ShouldSkipWait()) return 1;
     return 4;
@@ -222,13 +259,16 @@ int SelectTextFont(const TTextStyle& style, int scale) {
     const int h = EffectiveTextHeight(style), w = EffectiveTextWidth(style);
     const int wanted = scale * w + (h % 2 ? scale / 2 : 0);
     const int match = UsesGlyphCache(style, scale) ? 1 : 0;
+    const bool vertical = IsVerticalWriting();
     if (g_font.exists && std::strncmp(g_font.lf.lfFaceName, style.face, kTextFaceSize) == 0 &&
-        g_font.lf.lfHeight == scale * h && g_font.lf.lfWidth == wanted && g_font.proportional == (style.proportional != 0))
+        g_font.lf.lfHeight == scale * h && g_font.lf.lfWidth == wanted &&
+        g_font.proportional == (style.proportional != 0) && g_font.vertical == vertical)
         return match;
     ReleaseFont();
     platform::LOGFONTA lf;
     lf.lfHeight = scale * h;
     lf.lfWidth = wanted;
+    lf.lfEscapement = vertical ? -900 : 0;
     lf.lfWeight = 400;
     lf.lfCharSet = 1;
     lf.lfQuality = platform::NONANTIALIASED_QUALITY;
@@ -244,12 +284,16 @@ int SelectTextFont(const TTextStyle& style, int scale) {
     g_font.exists = true;
     g_font.lf = lf;
     g_font.proportional = style.proportional != 0;
+    g_font.vertical = vertical;
     g_font.font = platform::CreateFontIndirectA(&made);
     g_font.dc = platform::CreateCompatibleDC(nullptr);
     if (g_font.font) platform::SelectObject(g_font.dc, g_font.font);
     platform::SetTextAlign(g_font.dc, platform::TA_CENTER | platform::TA_TOP);
     platform::SetBkMode(g_font.dc, platform::TRANSPARENT);
-    EnsureRenderPage(4 * static_cast<int64_t>(wanted), lf.lfHeight);
+    // Turned in vertical writing: the LOGFONT height across, and at least as
+    // many rows as the 4 x 4 reads of a character of that height need.
+    if (vertical) EnsureRenderPage(lf.lfHeight, std::max<int64_t>(4 * static_cast<int64_t>(wanted), lf.lfHeight));
+    else EnsureRenderPage(4 * static_cast<int64_t>(wanted), lf.lfHeight);
     return match;
 }
 
@@ -271,8 +315,10 @@ int64_t RenderText(const TTextStyle* style, TPage* page, std::string_view text, 
     if (out) *out = TRect{style->cursor_x, style->cursor_y, 0, 0};
     if (text.empty()) return 0;
     const int h = EffectiveTextHeight(*style);
-    // 1: the glyph page, blank.
-    EnsureGlyphPage(engine::GetClientWidth(), h);
+    const bool vertical = IsVerticalWriting();
+    // 1: the glyph page, blank; turned in vertical writing.
+    if (vertical) EnsureGlyphPage(h, engine::GetClientHeight());
+    else EnsureGlyphPage(engine::GetClientWidth(), h);
     if (!g_glyphPage) return 0;
     FillPage(g_glyphPage, 255);
     // 2: the advances.
@@ -280,35 +326,52 @@ int64_t RenderText(const TTextStyle* style, TPage* page, std::string_view text, 
     SelectTextFont(*style, scale);
     int64_t total = 0;
     std::vector<int> advances = Advances(*style, text, scale, &total);
-    // 3: each character from the cache or drawn, and stored when new.
+    // 3: each character from the cache or drawn, and stored when new; pos
+    // runs along the columns, or down the rows in vertical writing.
     const bool cached = UsesGlyphCache(*style, scale);
     TGlyphCache& cache = SelectedGlyphCache();
+    const int length = vertical ? g_glyphPage->height : g_glyphPage->width;
+    const int across = vertical ? g_glyphPage->width : g_glyphPage->height;
     int64_t pos = 0;
     size_t k = 0;
     for (size_t i = 0; i < text.size(); ++k) {
         const size_t len = platform::CharLength(text, i);
         const int advance = advances[k];
         const uint32_t index = GlyphIndexAt(text, i, len);
-        if (pos < g_glyphPage->width) {
-            const bool fits = pos + advance <= g_glyphPage->width;
+        if (pos < length) {
+            const bool fits = pos + advance <= length;
             const int p = static_cast<int>(pos);
-            if (cached && CachedGlyphAdvance(cache, index) && g_glyphPage->height >= h && fits) {
-                FetchGlyph(cache, index, g_glyphPage->Row(0) + p, g_glyphPage->stride);
+            uint8_t* at = vertical ? g_glyphPage->Row(p) : g_glyphPage->Row(0) + p;
+            if (cached && CachedGlyphAdvance(cache, index) && across >= h && fits) {
+                if (vertical) FetchGlyphVertical(cache, index, at, g_glyphPage->stride);
+                else FetchGlyph(cache, index, at, g_glyphPage->stride);
             } else {
-                DrawCharacter(*style, scale, text.substr(i, len), advance, p, h);
-                if (cached && !CachedGlyphAdvance(cache, index) && fits)
-                    StoreGlyph(&cache, index, advance, g_glyphPage->Row(0) + p, g_glyphPage->stride);
+                if (vertical) DrawCharacterVertical(*style, text.substr(i, len), advance, p, h);
+                else DrawCharacter(*style, scale, text.substr(i, len), advance, p, h);
+                if (cached && !CachedGlyphAdvance(cache, index) && fits) {
+                    if (vertical) StoreGlyphVertical(&cache, index, advance, at, g_glyphPage->stride);
+                    else StoreGlyph(&cache, index, advance, at, g_glyphPage->stride);
+                }
             }
         }
         pos += advance;
         i += len;
     }
     if (keep) g_advances = advances;
-    const int drawn = static_cast<int>(std::min<int64_t>(total, g_glyphPage->width));
-    // 4: bold.
-    if (GetFontBold() && h != 1) Embolden(g_glyphPage, drawn, h);
-    // 5, 6: the shadow draws and the text onto the page, marked.
-    TRect grown = CompositeText(*style, g_glyphPage, drawn, h, page, total);
+    const int drawn = static_cast<int>(std::min<int64_t>(total, length));
+    const int shown = static_cast<int>(std::clamp<int64_t>(total, 0, INT32_MAX));
+    // 4: bold, in horizontal writing only.
+    if (!vertical && GetFontBold() && h != 1) Embolden(g_glyphPage, drawn, h);
+    // 5, 6: the shadow draws and the text onto the page, marked; in
+    // vertical writing the text hangs left of the cursor.
+    TRect grown;
+    if (vertical)
+        grown = CompositeText(*style, g_glyphPage, h, drawn, page,
+                              TRect{static_cast<int>(std::max<int64_t>(static_cast<int64_t>(style->cursor_x) - h, INT32_MIN)),
+                                    style->cursor_y, h, shown},
+                              h);
+    else
+        grown = CompositeText(*style, g_glyphPage, drawn, h, page, TRect{style->cursor_x, style->cursor_y, shown, h}, h);
     if (out) *out = grown;
     return total;
 }

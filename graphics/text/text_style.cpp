@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/config/settings.h"
 #include "graphics/screen/present.h"
 #include "platform/sjis.h"
 
@@ -45,6 +46,13 @@ void SetStyleFace(TTextStyle* style, std::string_view face) {
 
 int IsSerifFace(std::string_view face) {
     return platform::FindText(face, kSerifWord) != std::string_view::npos ? 1 : 0;
+}
+
+bool IsVerticalWriting() { return engine::GetTategaki() != 0; }
+
+std::string WritingFace(std::string_view face) {
+    if (!IsVerticalWriting() || face.empty() || face[0] == '@') return std::string(face);
+    return "@" + std::string(face);
 }
 
 void PushThreadTextStyle(engine::TScriptThread* thread) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/vm/thread.h"
@@ -40,6 +41,14 @@ TTextStyle DefaultTextStyle();
 void SetStyleFace(TTextStyle* style, std::string_view face);
 // 1 when the face holds "明朝" (whole characters).
 int IsSerifFace(std::string_view face);
+
+// Vertical writing (the definition key TATEGAKI set): text runs down the
+// page in columns from right to left, with the faces' "@" variants.
+bool IsVerticalWriting();
+// A face as a style or cache is named in the current writing direction:
+// in vertical writing "@" + face, added once, so an empty face (keep the
+// face) and one that already begins with "@" stay as they are.
+std::string WritingFace(std::string_view face);
 
 // The thread's style: its stack's top, after pushing a default style on the
 // front page when the stack is empty.
