@@ -1,5 +1,6 @@
 // Fuzz target: arbitrary bytes as a slot file, read by everything that reads
 // slot files: the title and date readers, save_draw_thumbnail onto a page,
+// the load/save dialog's preview reader,
 // and the whole load after a reset against two assembled objects.
 #include <cstdint>
 #include <cstdlib>
@@ -53,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::PushInt(1);
     engine::CallBuiltin(0x78a6a112, 4, 1);  // save_draw_thumbnail
     graphics::FreePage(page, 1);
+    if (graphics::TPage* preview = save::ReadSlotThumbnail(1)) graphics::FreePage(preview, 1);
     save::LoadPath = path;
     try {
         save::LoadSaveFile();

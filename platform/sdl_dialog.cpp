@@ -65,8 +65,8 @@ void CentredLines(const std::string& utf8, float left, float width) {
 void DrawList(Control& c, float w, float h, const std::function<void(std::function<void(Dialog&)>)>& later) {
     const int id = c.tmpl.id;
     const int columns = static_cast<int>(std::max<size_t>(c.items.size(), 1));
-    const ImGuiTableFlags flags = ImGuiTableFlags_Borders | ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg |
-                                  ImGuiTableFlags_SizingFixedFit;
+    const ImGuiTableFlags flags = ImGuiTableFlags_Borders | ImGuiTableFlags_ScrollX | ImGuiTableFlags_ScrollY |
+                                  ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit;
     if (!ImGui::BeginTable("##list", columns, flags, ImVec2(w, h))) return;
     ImGui::TableSetupScrollFreeze(0, 1);
     for (int k = 0; k < columns; ++k) {
@@ -216,8 +216,19 @@ void DrawControls(Dialog& d, ImVec2 base, Textures& tex, std::function<void()>* 
                     break;
                 }
                 case DialogControlKind::kTab: {
+                    // Tabs that do not fit go on to a further row, as the
+                    // system's multi-line tab control puts them.
+                    float rowLeft = x;
                     for (size_t k = 0; k < c.items.size(); ++k) {
-                        if (k) ImGui::SameLine();
+                        const std::string text = Cp932ToUtf8(c.items[k].first);
+                        const float tw = ImGui::CalcTextSize(text.c_str()).x + 2 * ImGui::GetStyle().FramePadding.x;
+                        if (k && rowLeft + tw <= x + w) {
+                            ImGui::SameLine();
+                        } else if (k) {
+                            ImGui::SetCursorPosX(x);
+                            rowLeft = x;
+                        }
+                        rowLeft += tw + ImGui::GetStyle().ItemSpacing.x;
                         bool selected = static_cast<int>(k) == c.selection;
                         if (selected) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
                         std::string item = Cp932ToUtf8(c.items[k].first) + "##t" + std::to_string(k);

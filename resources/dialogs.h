@@ -17,6 +17,7 @@
 
 #include <string_view>
 
+#include "resources/dialogs_save.h"
 #include "resources/dialogs_settings.h"
 #include "resources/dialogs_shell.h"
 
@@ -25,6 +26,7 @@ namespace resources {
 inline constexpr std::string_view kDialogTemplateSets[] = {
     kShellDialogTemplates,
     kSettingsDialogTemplates,
+    kSaveDialogTemplates,
 };
 
 }  // namespace resources

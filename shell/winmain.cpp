@@ -71,6 +71,7 @@
 #include "save/game_reset.h"
 #include "save/save_state.h"
 #include "save/load_save.h"
+#include "save/loadsave_dialog.h"
 #include "save/save_at_exit.h"
 #include "save/save_file_dialog.h"
 #include "save/slot_commands.h"
@@ -408,6 +409,7 @@ void InstallBuiltServices() {
     graphics::SetCaptureResetInputHook(ResetInput);
     save::SetSaveDialogResetInputHook(ResetInput);
     save::InstallSaveFileDialogs();
+    save::RegisterLoadSaveDialogCommand();
     ShellServices.connect_debugger = [](const char* commandLine) { ConnectDebugger(commandLine ? commandLine : ""); };
     InstallInputLayer();
     InstallDisplayManager();
