@@ -190,6 +190,32 @@ TEST_F(GdiTextVertical, TwoByteCharactersStandUprightInTheirCells) {
     }
 }
 
+// An "@" face on a line that is not turned lays its two-byte characters
+// a quarter counter-clockwise against the line (what stands upright on a
+// turned line), and leaves one-byte characters as they are.
+TEST_F(GdiTextVertical, AtFaceOnAFlatLineLaysTwoByteCharactersDown) {
+    const int h = 40;
+    for (const char* utf8 : {"漢", "「", "A"}) {
+        SCOPED_TRACE(utf8);
+        const std::string ch = Sjis(utf8);
+        Sheet upright(h, h, Font("@" + Sjis("ＭＳ ゴシック"), h, 20, -900), TA_LEFT | TA_TOP);
+        Sheet flat(h, h, Font("@" + Sjis("ＭＳ ゴシック"), h, 20, 0), TA_LEFT | TA_TOP);
+        Sheet plain(h, h, Font(Sjis("ＭＳ ゴシック"), h, 20, 0), TA_LEFT | TA_TOP);
+        upright.Out(h, 0, ch);
+        flat.Out(0, 0, ch);
+        plain.Out(0, 0, ch);
+        ASSERT_GT(flat.Ink(), 20);
+        if (ch.size() == 1) {
+            EXPECT_TRUE(flat.bits == plain.bits);
+            continue;
+        }
+        int differ = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < h; ++x) differ += upright.At(x, y) != flat.At(y, h - 1 - x);
+        EXPECT_EQ(differ, 0);
+    }
+}
+
 // The line runs down the page: centred on y (TA_CENTER), the cell's top
 // on x with the cells to its left; the glyphs come one below the other.
 TEST_F(GdiTextVertical, LineRunsDownCentredOnY) {
