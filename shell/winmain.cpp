@@ -68,6 +68,7 @@
 #include "platform/sjis.h"
 #include "platform/window.h"
 #include "resources/strings.h"
+#include "shell/shell_dialogs.h"
 #include "save/game_reset.h"
 #include "save/save_state.h"
 #include "save/load_save.h"
@@ -405,6 +406,7 @@ void InstallBuiltServices() {
     InstallDebuggerLink();
     InstallDevelopmentTools();
     InstallSystemRequestServices();
+    InstallShellDialogs();
     SetChooseTextSavePathHook([](const std::string& name) { return graphics::ChooseTextSavePath(name); });
     graphics::SetCaptureResetInputHook(ResetInput);
     save::SetSaveDialogResetInputHook(ResetInput);
