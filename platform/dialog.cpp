@@ -23,7 +23,7 @@ constexpr const char* kDialogClass = "#32770";
 constexpr const char* kControlClass = "#dlgitem";
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr int kMargin = 10;
-constexpr int kGap = 6;
+constexpr int kGap = 4;
 constexpr int kLine = 18;
 constexpr int kTabHeader = 26;
 

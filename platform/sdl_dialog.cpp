@@ -48,6 +48,8 @@ void DrawPainted(Dialog& d, Control& c, Textures& tex) {
 }
 
 void CentredLines(const std::string& utf8, float left, float width) {
+    // Lines as close as in one text, as the layout counts them.
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
     size_t pos = 0;
     while (pos <= utf8.size()) {
         size_t end = utf8.find('\n', pos);
@@ -58,6 +60,7 @@ void CentredLines(const std::string& utf8, float left, float width) {
         ImGui::TextUnformatted(line.c_str());
         pos = end + 1;
     }
+    ImGui::PopStyleVar();
 }
 
 // A list view: a table with its columns' widths, whole rows selectable; a
@@ -271,7 +274,11 @@ int DrawDialog(HWND dialog, Textures& tex) {
     GetClientRect(dialog, &client);
     ImGui::Dummy(ImVec2(static_cast<float>(client.right), static_cast<float>(client.bottom)));
     std::function<void()> act;
+    // Frames get a border: the light style's white fields vanish on the
+    // popup's white otherwise.
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
     DrawControls(*d, base, tex, &act);
+    ImGui::PopStyleVar();
     ImGuiIO& io = ImGui::GetIO();
     // The edit fields take text from the input method while focused.
     if (io.WantTextInput) SDL_StartTextInput();

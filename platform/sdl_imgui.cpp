@@ -152,7 +152,10 @@ void DrawBox(OpenBox& box) {
     ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always,
                             ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSizeConstraints(ImVec2(200, 0), ImVec2(io.DisplaySize.x * 0.9f, io.DisplaySize.y * 0.9f));
+    // A box keeps a margin; a dialog (a body of its own) may use the whole
+    // height of a small game's window.
+    const float room = box.body ? 1.0f : 0.9f;
+    ImGui::SetNextWindowSizeConstraints(ImVec2(200, 0), ImVec2(io.DisplaySize.x * room, io.DisplaySize.y * room));
     bool open = true;
     if (!ImGui::BeginPopupModal(box.id.c_str(), box.onClose ? &open : nullptr,
                                 ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {

@@ -11,16 +11,16 @@ TEXT 1007 center,h=5
 LINK 1012 -
 BUTTON 1 default,w=90 OK
 
-DIALOG ABOUTDIALOG_DEBUG w=460 バージョン情報
+DIALOG ABOUTDIALOG_DEBUG w=560 バージョン情報
 ICON -1 h=32 SYSTEM_ICON
-TEXT 1007 center,h=5
+TEXT 1007 same,center,w=480,h=5
 LINK 1012 -
-CHECK 1004 w=260 音声抜けをDialogBoxにて表示
+CHECK 1004 w=300 音声抜けをDialogBoxにて表示
 CHECK 1013 same ログに記録
-CHECK 1005 w=260 画像抜けをDialogBoxにて表示
+CHECK 1005 w=300 画像抜けをDialogBoxにて表示
 CHECK 1014 same ログに記録
-CHECK 1008 - 音声再生の倍速化(16bit/Monoのみ)
-CHECK 1006 - エラー行を自動で開く
+CHECK 1008 w=300 音声再生の倍速化(16bit/Monoのみ)
+CHECK 1006 same エラー行を自動で開く
 TEXT -1 h=2 変数ウオッチ : ステータスバーに変数を表示できます(@と#のみ)\nスペースで区切って入れて下さい 例)@flag_a #flag_a @pic_back$@PIC
 EDIT 1011 max=259 
 GROUP -1 - エディタ設定
