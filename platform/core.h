@@ -82,6 +82,7 @@ struct Backend {
     uint32_t (*loadCursor)(const std::string& path) = nullptr;
     uint32_t (*makeCursor)(const CursorImage& image) = nullptr;
     void (*setCursor)(uint32_t cursor) = nullptr;
+    void (*destroyCursor)(uint32_t cursor) = nullptr;
     std::optional<Surface> (*readBack)(Window*) = nullptr;
     void (*setIcon)(Window*, const uint32_t* argb, int width, int height) = nullptr;
     // Display modes (display.cpp): the machine's list, showing the window

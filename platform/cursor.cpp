@@ -2,6 +2,8 @@
 #include "platform/cursor.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <vector>
 
 #include "platform/core.h"
 #include "platform/cursor_file.h"
@@ -75,6 +77,29 @@ bool ClipCursor(const RECT* rect) {
 HCURSOR LoadCursorFromFile(const std::string& path) {
     if (auto fn = core::CurrentBackend().loadCursor) return fn(path);
     return 0;
+}
+
+HCURSOR LoadCursorFromFileSized(const std::string& path, int width, int height) {
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        uint8_t buf[4096];
+        size_t n;
+        // A cursor file is small: more than 4 MiB is not one.
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && bytes.size() < (1u << 22))
+            bytes.insert(bytes.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    auto image = DecodeCursorFile(bytes, width, height);
+    if (!image) return 0;
+    if (auto fn = core::CurrentBackend().makeCursor) return fn(*image);
+    return 0;
+}
+
+bool DestroyCursor(HCURSOR cursor) {
+    if (cursor == 0) return false;
+    if (g_cursor == cursor) SetCursor(0);
+    if (auto fn = core::CurrentBackend().destroyCursor) fn(cursor);
+    return true;
 }
 
 HCURSOR CreateBlankCursor(int width, int height) {

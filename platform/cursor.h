@@ -19,6 +19,12 @@ bool ClipCursor(const RECT* rect);
 using HCURSOR = uint32_t;
 HCURSOR LoadCursorFromFile(const std::string& path);
 HCURSOR SetCursor(HCURSOR cursor);
+// The image of a .cur/.ico file nearest width x height, scaled to it; 0
+// when the file cannot be read or holds no image it reads.
+HCURSOR LoadCursorFromFileSized(const std::string& path, int width, int height);
+// Frees a loaded or made cursor; the standard arrow stands in when it was
+// the current one.
+bool DestroyCursor(HCURSOR cursor);
 // A cursor of that size with every pixel transparent (a hidden pointer that
 // still moves); 0 when it cannot be made.
 HCURSOR CreateBlankCursor(int width, int height);

@@ -2,6 +2,8 @@
 // bitmap (1, 4, 8, 24 or 32 bits) and the 1-bit AND mask, every read bounded.
 #include "platform/cursor_file.h"
 
+#include <cstdlib>
+
 namespace platform {
 
 namespace {
@@ -18,17 +20,28 @@ struct Reader {
 
 }  // namespace
 
-std::optional<CursorImage> DecodeCursorFile(std::span<const uint8_t> data) {
-    Reader r{data};
-    if (!r.Has(0, 6) || r.U16(0) != 0) return std::nullopt;
-    uint16_t type = r.U16(2);
-    if ((type != 1 && type != 2) || r.U16(4) == 0 || !r.Has(6, 16)) return std::nullopt;
+namespace {
+
+// The directory's entry count, 0 for a file that is no cursor or icon file.
+int EntryCount(const Reader& r) {
+    if (!r.Has(0, 6) || r.U16(0) != 0) return 0;
+    const uint16_t type = r.U16(2);
+    if (type != 1 && type != 2) return 0;
+    int count = r.U16(4);
+    // Entries beyond the data are not there.
+    while (count > 0 && !r.Has(6 + 16 * static_cast<size_t>(count - 1), 16)) --count;
+    return count;
+}
+
+std::optional<CursorImage> DecodeEntry(const Reader& r, int index) {
+    const size_t entry = 6 + 16 * static_cast<size_t>(index);
     CursorImage img;
-    if (type == 2) {
-        img.hotX = r.U16(6 + 4);
-        img.hotY = r.U16(6 + 6);
+    if (r.U16(2) == 2) {
+        img.hotX = r.U16(entry + 4);
+        img.hotY = r.U16(entry + 6);
     }
-    uint32_t size = r.U32(6 + 8), offset = r.U32(6 + 12);
+    uint32_t size = r.U32(entry + 8), offset = r.U32(entry + 12);
+    const std::span<const uint8_t> data = r.data;
     if (!r.Has(offset, size) || size < 40) return std::nullopt;
     Reader dib{data.subspan(offset, size)};
     uint32_t headerSize = dib.U32(0);
@@ -89,6 +102,42 @@ std::optional<CursorImage> DecodeCursorFile(std::span<const uint8_t> data) {
         for (auto& px : img.argb) px |= 0xFF000000u;
     }
     return img;
+}
+
+}  // namespace
+
+std::optional<CursorImage> DecodeCursorFile(std::span<const uint8_t> data) {
+    Reader r{data};
+    if (EntryCount(r) == 0) return std::nullopt;
+    return DecodeEntry(r, 0);
+}
+
+std::optional<CursorImage> DecodeCursorFile(std::span<const uint8_t> data, int width, int height) {
+    Reader r{data};
+    const int count = EntryCount(r);
+    if (count == 0 || width <= 0 || height <= 0 || width > 256 || height > 256) return std::nullopt;
+    // The directory's sizes (0 stands for 256); the first of equals wins.
+    int best = 0, best_distance = -1;
+    for (int i = 0; i < count; ++i) {
+        const size_t entry = 6 + 16 * static_cast<size_t>(i);
+        const int w = r.data[entry] ? r.data[entry] : 256, h = r.data[entry + 1] ? r.data[entry + 1] : 256;
+        const int distance = std::abs(w - width) + std::abs(h - height);
+        if (best_distance < 0 || distance < best_distance) best = i, best_distance = distance;
+    }
+    std::optional<CursorImage> img = DecodeEntry(r, best);
+    if (!img || (img->width == width && img->height == height)) return img;
+    // Nearest-pixel scaling keeps the mask's hard edges.
+    CursorImage scaled;
+    scaled.width = width;
+    scaled.height = height;
+    scaled.hotX = img->hotX * width / img->width;
+    scaled.hotY = img->hotY * height / img->height;
+    scaled.argb.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            scaled.argb[static_cast<size_t>(y) * width + x] =
+                img->argb[static_cast<size_t>(y * img->height / height) * img->width + x * img->width / width];
+    return scaled;
 }
 
 }  // namespace platform

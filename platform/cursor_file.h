@@ -21,5 +21,8 @@ struct CursorImage {
 // nullopt for anything it does not read (a PNG inside, a bad header, data
 // cut short).
 std::optional<CursorImage> DecodeCursorFile(std::span<const uint8_t> data);
+// The image whose directory size is nearest width x height (the first of
+// equals), scaled to that size.
+std::optional<CursorImage> DecodeCursorFile(std::span<const uint8_t> data, int width, int height);
 
 }  // namespace platform

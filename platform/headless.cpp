@@ -60,6 +60,14 @@ std::function<void()> g_boxLoopHook;
 std::optional<std::string> g_clipboard;
 int g_screenW = 1920, g_screenH = 1080;
 uint32_t g_nextCursor = 1;
+// Live cursors and their image sizes, for the tests.
+std::map<uint32_t, std::pair<int, int>> g_cursorSizes;
+
+uint32_t MakeCursorOf(const CursorImage& image) {
+    const uint32_t id = g_nextCursor++;
+    g_cursorSizes[id] = {image.width, image.height};
+    return id;
+}
 std::optional<JOYINFO> g_joysticks[2];
 int g_joystickReads[2] = {0, 0};
 
@@ -228,7 +236,8 @@ void ScreenSize(int* w, int* h) {
 uint32_t LoadCursorFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    return DecodeCursorFile(bytes) ? g_nextCursor++ : 0;
+    auto image = DecodeCursorFile(bytes);
+    return image ? MakeCursorOf(*image) : 0;
 }
 
 bool ReadJoystick(UINT id, JOYINFO* info) {
@@ -265,7 +274,8 @@ bool StartHeadlessBackend() {
     b.runDialog = DialogLoop;
     b.screenSize = ScreenSize;
     b.loadCursor = LoadCursorFile;
-    b.makeCursor = [](const CursorImage&) { return g_nextCursor++; };
+    b.makeCursor = MakeCursorOf;
+    b.destroyCursor = [](uint32_t id) { g_cursorSizes.erase(id); };
     b.readBack = ReadBack;
     b.readJoystick = ReadJoystick;
     b.listDisplayModes = core::HeadlessDisplayModes;
@@ -281,12 +291,21 @@ bool StartHeadlessBackend() {
 
 namespace headless {
 
+std::optional<std::pair<int, int>> CursorSize(uint32_t cursor) {
+    auto it = g_cursorSizes.find(cursor);
+    if (it == g_cursorSizes.end()) return std::nullopt;
+    return it->second;
+}
+
+size_t LiveCursorCount() { return g_cursorSizes.size(); }
+
 void Reset() {
     dialogs::ResetHeadlessDialogs();
     core::ForgetAllWindows();
     core::ResetQueue();
     core::ResetInputState();
     core::ResetCursorState();
+    g_cursorSizes.clear();
     core::ResetPaintState();
     core::ResetDisplayState();
     core::ForgetAllMenus();

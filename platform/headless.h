@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/joystick.h"
@@ -131,6 +133,11 @@ std::vector<int16_t> MixFrames(uint32_t frames);
 // The same into the caller's memory, exactly as the SDL callback mixes.
 void MixInto(int16_t* out, uint32_t frames);
 void CaptureAudio(bool on);
+
+// Cursors loaded or made and not destroyed: the image size of one, and how
+// many there are.
+std::optional<std::pair<int, int>> CursorSize(uint32_t cursor);
+size_t LiveCursorCount();
 std::vector<int16_t> TakeCapturedAudio();
 // The next `count` calls of a kind fail; -1 every call, 0 none.
 enum class SoundFault { Open, Create, Lock, Unlock, Cursor };

@@ -708,6 +708,12 @@ bool StartSdlBackend() {
     b.loadCursor = LoadCursorFile;
     b.makeCursor = MakeCursor;
     b.setCursor = SetCursorImage;
+    b.destroyCursor = [](uint32_t id) {
+        auto it = g_cursors.find(id);
+        if (it == g_cursors.end()) return;
+        SDL_FreeCursor(it->second);
+        g_cursors.erase(it);
+    };
     b.readBack = ReadBack;
     b.setIcon = SetIcon;
     b.readJoystick = ReadJoystick;

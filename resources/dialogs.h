@@ -19,6 +19,7 @@
 
 #include "resources/dialogs_save.h"
 #include "resources/dialogs_settings.h"
+#include "resources/dialogs_script.h"
 #include "resources/dialogs_shell.h"
 
 namespace resources {
@@ -27,6 +28,7 @@ inline constexpr std::string_view kDialogTemplateSets[] = {
     kShellDialogTemplates,
     kSettingsDialogTemplates,
     kSaveDialogTemplates,
+    kScriptDialogTemplates,
 };
 
 }  // namespace resources

@@ -48,7 +48,7 @@ int IsMouseCursorShown() { return g_cursor.holds_saved ? 0 : 1; }
 void LoadClassCursor() {
     const std::string base = engine::GetArchiveBaseDirOnDisk();
     if (auto path = ResolvePath("movie\\cursor.cur", base)) {
-        if (HCURSOR c = LoadCursorFromFile(*path)) {
+        if (HCURSOR c = LoadCursorFromFileSized(*path, 32, 32)) {
             SetCursor(c);
             return;
         }

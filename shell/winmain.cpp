@@ -82,6 +82,7 @@
 #include "shell/input_commands.h"
 #include "shell/input_state.h"
 #include "shell/settings_commands.h"
+#include "shell/desktop_commands.h"
 #include "shell/mouse_events.h"
 #include "shell/instance.h"
 #include "shell/shell_handler.h"
@@ -261,7 +262,8 @@ bool CreateMainWindow() {
         x = platform::CW_USEDEFAULT;
         y = platform::CW_USEDEFAULT;
     }
-    platform::HWND window = platform::CreateWindowEx(platform::WS_EX_ACCEPTFILES, "SORVEK_EXEC_CLASS", GetTitleBar(), style,
+    // Drops are taken only once a script asks for them (drop_accept).
+    platform::HWND window = platform::CreateWindowEx(0, "SORVEK_EXEC_CLASS", GetTitleBar(), style,
                                                      x, y, outerW, outerH, nullptr, true);
     if (!window) return false;
     SetMainWindow(window);
@@ -421,6 +423,7 @@ void InstallBuiltServices() {
     ShellServices.set_save_root = [](const char* folder) { SetSaveRoot(folder ? folder : ""); };
     ShellServices.load_user_settings = LoadUserSettings;
     RegisterSettingsCommands();
+    RegisterDesktopCommands();
     ShellServices.save_at_exit = save::SaveAtExit;
     save::RegisterSaveSlotCommands();
     ShellServices.load_save_file = [] { return save::LoadSaveFile() ? 1 : 0; };

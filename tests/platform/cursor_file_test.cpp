@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "tests/support/cursor_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_support.h"
 #include "tests/support/missing_tool.h"
@@ -104,6 +105,55 @@ TEST(CursorFile, EveryTruncationAndBadHeaderIsRefused) {
         bad[r.at] = r.value;
         EXPECT_FALSE(DecodeCursorFile(bad)) << r.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The sized reader takes the image nearest the size asked (the first of
+// equals) and scales it to that size, hot spot with it.
+TEST(CursorFileSized, NearestImageScaledToTheSize) {
+    using testsupport::MakeCursorFile;
+    const uint32_t red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF;
+    const struct {
+        const char* name;
+        std::vector<testsupport::TCursorImageSpec> images;
+        uint32_t want_colour;
+        int want_hot;  // x and y
+    } rows[] = {
+        {"32 only", {{32, 32, red}}, red, 16},
+        {"48 only, scaled down", {{48, 48, green}}, green, 16},
+        {"16 then 32: the 32", {{16, 16, red}, {32, 32, blue}}, blue, 16},
+        {"48 then 24: 24 is nearer", {{48, 48, red}, {24, 24, green}}, green, 16},
+        {"24 and 40 tie: the first", {{24, 24, blue}, {40, 40, red}}, blue, 16},
+        {"256 written as 0", {{256, 256, red}, {8, 8, green}}, green, 16},
+    };
+    for (const auto& r : rows) {
+        auto img = platform::DecodeCursorFile(MakeCursorFile(r.images), 32, 32);
+        ASSERT_TRUE(img) << r.name;
+        EXPECT_EQ(img->width, 32) << r.name;
+        EXPECT_EQ(img->height, 32) << r.name;
+        EXPECT_EQ(img->argb.size(), 32u * 32u) << r.name;
+        EXPECT_EQ(img->argb[0], r.want_colour) << r.name;
+        EXPECT_EQ(img->argb[32 * 32 - 1], r.want_colour) << r.name;
+        EXPECT_EQ(img->hotX, r.want_hot) << r.name;
+        EXPECT_EQ(img->hotY, r.want_hot) << r.name;
+    }
+}
+
+TEST(CursorFileSized, EveryCutOfATwoImageFileIsSafe) {
+    const std::vector<uint8_t> file = testsupport::MakeCursorFile({{16, 16, 0xFFFF0000}, {48, 48, 0xFF00FF00}});
+    for (size_t n = 0; n < file.size(); ++n) {
+        std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<long>(n));
+        auto img = platform::DecodeCursorFile(cut, 32, 32);
+        if (img) {
+            EXPECT_EQ(img->width, 32);
+            EXPECT_EQ(img->argb.size(), 32u * 32u);
+        }
+    }
+    EXPECT_FALSE(platform::DecodeCursorFile(file, 0, 32));
+    EXPECT_TRUE(platform::DecodeCursorFile(file, 32, 32));
 }
 
 }  // namespace
