@@ -26,6 +26,8 @@ using dialogs::Dialog;
 struct Textures {
     SDL_Renderer* renderer = nullptr;
     std::map<HWND, SDL_Texture*> byControl;
+    // The edit that was given the keyboard for the dialog's focus, once.
+    HWND keyboardGiven = nullptr;
     ~Textures() {
         for (auto& [_, t] : byControl) SDL_DestroyTexture(t);
     }
@@ -185,6 +187,12 @@ void DrawControls(Dialog& d, ImVec2 base, Textures& tex, std::function<void()>* 
                     std::vector<char> buf(std::max(room, utf8.size() + 1), '\0');
                     std::copy(utf8.begin(), utf8.end(), buf.begin());
                     ImGui::SetNextItemWidth(w);
+                    // The field with the dialog's focus is ready for typing
+                    // as the dialog opens, as a Windows dialog's is.
+                    if (GetFocus() == c.hwnd && tex.keyboardGiven != c.hwnd) {
+                        ImGui::SetKeyboardFocusHere();
+                        tex.keyboardGiven = c.hwnd;
+                    }
                     if (ImGui::InputText("##e", buf.data(), buf.size())) {
                         std::string typed = Utf8ToCp932(buf.data());
                         later([id, typed](Dialog& l) { dialogs::UserSetText(l, id, typed); });

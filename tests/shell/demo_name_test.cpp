@@ -1,0 +1,67 @@
+// The demo's name part on a real X server: the N key opens the text input
+// dialog; a typed name and Enter keep it in the registry store, and at the
+// next start the dialog offers it, so Enter alone keeps it again.
+#include <chrono>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "engine/config/registry.h"
+#include "engine/config/regstore.h"
+#include "tests/shell/demo_xvfb.h"
+
+namespace {
+
+using demoxvfb::DemoGame;
+
+constexpr const char* kMarker = "SORVEK_DEMO_NAME_INNER";
+
+TEST(DemoName, TheNameTypedIsKeptAndOfferedAgainUnderXvfb) {
+    if (demoxvfb::Inner(kMarker)) GTEST_SKIP() << "this is the inner run";
+    demoxvfb::RunInnerUnderXvfb(kMarker, "DemoNameXvfb.*", "472");
+}
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string StoredName(DemoGame& game) {
+    engine::SetRegistryFolder((game.config.path / "sorvek").string());
+    char text[512];
+    const bool found = engine::ReadRegString("SORVEK_DEMO", "DEMO_RUNTIME", "DemoName", "", text, sizeof text) == 0;
+    engine::SetRegistryFolder("");
+    return found ? text : "(none)";
+}
+
+// Holds N long enough for the part's poll, then waits for the dialog.
+void AskForName(DemoGame& game) {
+    demoxvfb::Tool({"xdotool", "keydown", "--window", game.window, "n"});
+    Pause(300);
+    demoxvfb::Tool({"xdotool", "keyup", "--window", game.window, "n"});
+    Pause(800);
+}
+
+TEST(DemoNameXvfb, TypedThenOffered) {
+    if (!demoxvfb::Inner(kMarker)) GTEST_SKIP() << "runs under xvfb-run only";
+    const struct {
+        const char* before;
+        const char* typed;  // null: Enter only
+        const char* stored;
+    } starts[] = {{"(none)", "Taro", "Taro"}, {"Taro", nullptr, "Taro"}};
+    DemoGame game;
+    for (const auto& s : starts) {
+        SCOPED_TRACE(s.typed ? s.typed : "Enter only");
+        ASSERT_TRUE(game.Start());
+        EXPECT_EQ(StoredName(game), s.before) << "before the dialog";
+        AskForName(game);
+        if (s.typed) demoxvfb::Tool({"xdotool", "type", "--delay", "50", s.typed});
+        Pause(300);
+        game.Key("Return");
+        std::string stored;
+        for (int i = 0; i < 20 && (stored = StoredName(game)) != s.stored; ++i) Pause(100);
+        EXPECT_EQ(stored, s.stored);
+        kill(game.pid, SIGKILL);
+        waitpid(game.pid, nullptr, 0);
+        game.pid = -1;
+    }
+}
+
+}  // namespace
