@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -273,8 +274,9 @@ void DrawControls(Dialog& d, ImVec2 base, Textures& tex, std::function<void()>* 
     }
 }
 
-// Answers -1 while the dialog stays open.
-int DrawDialog(HWND dialog, Textures& tex) {
+// Answers -1 while the dialog stays open. Keys go to it only when it has
+// the keyboard (a modal one always does).
+int DrawDialog(HWND dialog, Textures& tex, bool keys = true) {
     Dialog* d = dialogs::Find(dialog);
     if (!d || d->ended) return 1;
     ImVec2 base = ImGui::GetCursorPos();
@@ -292,7 +294,8 @@ int DrawDialog(HWND dialog, Textures& tex) {
     if (io.WantTextInput) SDL_StartTextInput();
     else if (!IsTextInputEnabled()) SDL_StopTextInput();
     if (!act) {
-        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+        if (!keys) {
+        } else if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
             ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false))
             act = [dialog] {
                 if (Dialog* l = dialogs::Find(dialog)) dialogs::UserKey(*l, VK_RETURN);
@@ -321,7 +324,59 @@ SdlWindow* HostOf(HWND dialog) {
     return MainSdlWindow();
 }
 
+bool ShownModeless(const Dialog* d) { return !d->modal && !d->page && IsWindowVisible(d->hwnd); }
+
+std::map<HWND, std::unique_ptr<Textures>> g_modelessTextures;
+
 }  // namespace
+
+bool AnyModelessDialog() {
+    for (Dialog* d : dialogs::AllDialogs())
+        if (ShownModeless(d)) return true;
+    return false;
+}
+
+bool HasModelessDialogs(SdlWindow* sw) {
+    for (Dialog* d : dialogs::AllDialogs())
+        if (ShownModeless(d) && HostOf(d->hwnd) == sw) return true;
+    return false;
+}
+
+void DrawModelessDialogs(SdlWindow* sw) {
+    // Textures of dialogs that are gone go first.
+    for (auto it = g_modelessTextures.begin(); it != g_modelessTextures.end();)
+        it = dialogs::Find(it->first) ? std::next(it) : g_modelessTextures.erase(it);
+    // Each is looked up again: a procedure may close another on the way.
+    std::vector<HWND> shown;
+    for (Dialog* d : dialogs::AllDialogs())
+        if (ShownModeless(d) && HostOf(d->hwnd) == sw) shown.push_back(d->hwnd);
+    for (HWND dialog : shown) {
+        if (!dialogs::Find(dialog) || !IsWindowVisible(dialog)) continue;
+        auto& tex = g_modelessTextures[dialog];
+        if (!tex) {
+            tex = std::make_unique<Textures>();
+            tex->renderer = sw->renderer;
+        }
+        ImGuiIO& io = ImGui::GetIO();
+        std::string id = Cp932ToUtf8(GetWindowText(dialog)) + "##dlg" + std::to_string(reinterpret_cast<uintptr_t>(dialog));
+        ImGuiWindowFlags flags = ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize;
+        if (sw->record == dialog) {
+            // Its own window: the native caption is its title.
+            ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
+            ImGui::SetNextWindowSize(io.DisplaySize, ImGuiCond_Always);
+            flags = ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove;
+        } else {
+            ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Appearing,
+                                    ImVec2(0.5f, 0.5f));
+        }
+        bool open = true;
+        if (ImGui::Begin(id.c_str(), sw->record == dialog ? nullptr : &open, flags))
+            DrawDialog(dialog, *tex, ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows));
+        ImGui::End();
+        if (!open)
+            if (Dialog* l = dialogs::Find(dialog)) dialogs::UserClose(*l);
+    }
+}
 
 void RunDialog(HWND dialog) {
     Dialog* d = dialogs::Find(dialog);

@@ -231,7 +231,7 @@ bool ImGuiActive() { return g_active; }
 
 void ImGuiEvent(const SDL_Event& e) {
     // Only while ImGui draws something that takes input.
-    if (!g_active || g_boxes.empty()) return;
+    if (!g_active || (g_boxes.empty() && !AnyModelessDialog())) return;
     // This ImGui reads keys as held or not at each frame: a release that
     // follows its press before the next frame waits for that frame, so a
     // quick tap is not lost.
@@ -271,8 +271,9 @@ void DrawImGui(SdlWindow* sw) {
     // Shown as a display (full screen) the revealed band keeps its plain face:
     // ImGui's frame does not follow the display's scaling.
     bool menu = sw->record->hasMenu && GetMenu(sw->record) && !MainShownAsDisplay(sw);
-    if (g_boxes.empty() && !strip && !menu) return;
-    if (g_boxes.empty() && !strip) {
+    bool dialogs = HasModelessDialogs(sw);
+    if (g_boxes.empty() && !strip && !menu && !dialogs) return;
+    if (g_boxes.empty() && !strip && !dialogs) {
         // The band alone: its plain face until the font is there.
         StartFontLoad();
         if (!g_fontReady) return;
@@ -283,6 +284,7 @@ void DrawImGui(SdlWindow* sw) {
     ImGui::NewFrame();
     if (strip) DrawStatusStrip(sw);
     if (menu) DrawMenu(sw);
+    if (dialogs) DrawModelessDialogs(sw);
     if (!g_boxes.empty()) DrawBox(*g_boxes.back());  // only the newest box takes answers
     ImGui::Render();
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());

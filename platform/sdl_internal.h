@@ -69,8 +69,13 @@ int ImGuiMessageBox(SdlWindow* sw, const std::string& text, const std::string& c
 // is clicked (the popup stays until body answers).
 int ImGuiModal(SdlWindow* sw, const std::string& titleUtf8, std::function<int()> body,
                std::function<void()> onClose = nullptr);
-// Dialogs (sdl_dialog.cpp): the nested loop of a modal dialog.
+// Dialogs (sdl_dialog.cpp): the nested loop of a modal dialog; the shown
+// modeless dialogs, drawn inside the ImGui frame of the window that hosts
+// them (a dialog with a window of its own fills it).
 void RunDialog(HWND dialog);
+bool AnyModelessDialog();
+bool HasModelessDialogs(SdlWindow* sw);
+void DrawModelessDialogs(SdlWindow* sw);
 // The save-file dialog (sdl_file_dialog.cpp).
 TSaveFileResult SaveFileDialog(SdlWindow* sw, const TSaveFileRequest& request);
 

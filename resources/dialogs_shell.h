@@ -54,6 +54,9 @@ RADIO 1055 - 1024x576
 RADIO 1075 - 800x450
 BUTTON 1 default,w=90 OK
 BUTTON 2 same,w=90 ｷｬﾝｾﾙ
+
+DIALOG NAMECACHE w=320 NAMECACHE
+TEXT -1 center,h=2 ファイル名のキャッシュを作成しています。\nしばらくお待ちください。
 )DIALOGS";
 
 }  // namespace resources

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/system/mainwindow.h"
+#include "platform/dialog.h"
 #include "platform/textinput.h"
 #include "platform/window.h"
 
@@ -15,6 +16,19 @@ namespace {
 
 constexpr char kStartupDialogClass[] = "SORVEK_STARTUP_DIALOG";
 HWND StartupDialog = nullptr;
+
+// The start-up dialog on a template: the same steps as StartupDialogProc,
+// with the dialog procedure's handled flag.
+intptr_t StartupTemplateProc(HWND window, UINT message, WPARAM, LPARAM) {
+    switch (message) {
+        case WM_INITDIALOG: CenterWindowOnScreen(window); return 1;
+        case WM_COMMAND:
+            if (window == StartupDialog) StartupDialog = nullptr;
+            DestroyWindow(window);
+            return 1;
+        default: return 0;
+    }
+}
 
 }  // namespace
 
@@ -78,6 +92,16 @@ int ShowStartupDialog(HWND owner, const char* templateName) {
         StartupDialog = nullptr;
         DestroyWindow(old);
         PumpMessages();
+    }
+    // A dialog template of the name draws its texts (in a small window of
+    // its own before the main window exists); any other name is a plain
+    // window titled with it.
+    if (templateName && HasDialogTemplate(templateName)) {
+        StartupDialog = CreateDialogParam(templateName, owner, StartupTemplateProc, 0);
+        if (!StartupDialog) return -1;
+        ShowWindow(StartupDialog, SW_SHOW);
+        PumpMessages();
+        return 0;
     }
     static bool registered = false;
     if (!registered) {

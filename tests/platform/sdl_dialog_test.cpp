@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/clock.h"
@@ -72,6 +73,48 @@ TEST_F(SdlDialogTest, KeysReachTheProcedureAsTheDefaultButtonAndCancel) {
     }
     // The keys never reached the owner.
     for (auto& k : g_keys) EXPECT_NE(k.vk, VK_ESCAPE);
+}
+
+intptr_t Quiet(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+// Pixels of a read-back frame that are light (the dialog's face) or dark
+// (its text).
+int Pixels(const Surface& s, bool light) {
+    int n = 0;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            const uint8_t* p = &s.pixels[static_cast<size_t>(y) * s.stride + x * 3];
+            n += light ? (p[0] > 200 && p[1] > 200 && p[2] > 200) : (p[0] < 80 && p[1] < 80 && p[2] < 80);
+        }
+    return n;
+}
+
+TEST_F(SdlDialogTest, AnOwnerlessDialogBeforeAnyWindowHasAWindowOfItsOwnThenTheMainWindowTakesOver) {
+    ASSERT_TRUE(AddDialogTemplates("DIALOG SDL_NOTICE w=240 notice\nTEXT -1 center,h=2 working\\nplease wait\n"));
+    HWND notice = CreateDialogParam("SDL_NOTICE", nullptr, Quiet, 0);
+    ASSERT_NE(notice, nullptr);
+    ShowWindow(notice, SW_SHOW);
+    EXPECT_EQ(sdltest::NativeTitle(notice), "notice");
+    std::optional<Surface> frame;
+    auto drawn = [&] { return frame && Pixels(*frame, true) > frame->width * frame->height / 2 && Pixels(*frame, false) > 20; };
+    for (int i = 0; i < 200 && !drawn(); ++i) {
+        engine::PumpMessages();
+        Sleep(10);
+        frame = ReadBackClient(notice);
+    }
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(drawn()) << "its face and text in its own window";
+    DestroyWindow(notice);
+    // The main window made afterwards draws dialogs itself.
+    HWND w = MakePatternWindow(0, 0, 480, 360, "owner");
+    sdltest::SetBoxLoopHook([&](int turn) {
+        if (turn == 3) {
+            sdltest::PushKey(VK_RETURN, true);
+            sdltest::PushKey(VK_RETURN, false);
+        }
+        ASSERT_LT(turn, 500) << "the dialog was never answered";
+    });
+    EXPECT_EQ(DialogBoxParam("SDL_TEST", w, LogProc, 0), IDOK);
 }
 
 }  // namespace

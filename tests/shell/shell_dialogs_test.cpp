@@ -12,6 +12,7 @@
 #include "engine/config/settings_globals.h"
 #include "engine/debug/devtools.h"
 #include "engine/files/archive.h"
+#include "engine/system/windowutil.h"
 #include "platform/dialog.h"
 #include "platform/display.h"
 #include "platform/headless.h"
@@ -342,6 +343,22 @@ TEST_F(ShellDialogs, ScreenOptionsTopmostAndTheReductionButtonsByDesktopWidth) {
         EXPECT_EQ(Reg("RegSyukusyou"), 2);
         EXPECT_EQ(shell::DisplayState.wide_fallback, 2);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShellDialogs, TheStartUpNoticeIsAnOwnerlessDialogWithItsText) {
+    ASSERT_EQ(engine::ShowStartupDialog(nullptr, "NAMECACHE"), 0);
+    HWND notice = engine::GetStartupDialog();
+    ASSERT_TRUE(IsDialog(notice));
+    EXPECT_EQ(GetParent(notice), nullptr);
+    EXPECT_TRUE(IsWindowVisible(notice));
+    EXPECT_EQ(GetDialogTemplateName(notice), "NAMECACHE");
+    EXPECT_EQ(GetDlgItemText(notice, -1), S("ファイル名のキャッシュを作成しています。\nしばらくお待ちください。"));
+    EXPECT_EQ(engine::CloseStartupDialog(), 0);
+    EXPECT_FALSE(IsWindow(notice));
 }
 
 }  // namespace
