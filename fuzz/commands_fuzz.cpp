@@ -5,6 +5,7 @@
 // the mahjong game's script variables declared as a game declares them.
 // Every page, grid and cached picture is freed after each input.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "graphics/sprites/sprite_commands.h"
 #include "graphics/text/font_commands.h"
 #include "graphics/text/console.h"
+#include "graphics/text/backlog.h"
+#include "graphics/text/backlog_buffer.h"
 #include "graphics/text/glyph_cache.h"
 #include "graphics/text/text_render.h"
 #include "mahjong/commands.h"
@@ -49,6 +52,7 @@ void RegisterOnce() {
     graphics::RegisterFontCommands();
     graphics::RegisterGlyphCacheCommands();
     graphics::RegisterMessageWindowCommands();
+    graphics::InstallBacklog();
     mahjong::RegisterMahjongWallCommands();
     mahjong::RegisterMahjongHandCommands();
     mahjong::RegisterMahjongComCommands();
@@ -83,6 +87,7 @@ void AfterInput() {
     graphics::ResetGlyphCache(&graphics::SelectedGlyphCache(), "", 0, 0);
     graphics::FreeTextPages(true);
     graphics::ResetConsoleForTests();
+    std::memset(graphics::GetBacklogBuffer(), 0, graphics::kBacklogBufferBytes);
     graphics::SetSpritePageQueries({});
     graphics::ClearImageCache();
     graphics::ForgetImageFileQuery();

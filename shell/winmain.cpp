@@ -55,6 +55,7 @@
 #include "graphics/sprites/sprite_commands.h"
 #include "graphics/text/console.h"
 #include "graphics/text/message.h"
+#include "graphics/text/backlog.h"
 #include "graphics/text/font_commands.h"
 #include "graphics/text/glyph_cache_build.h"
 #include "graphics/text/glyph_cache_file.h"
@@ -389,6 +390,7 @@ void InstallBuiltServices() {
     graphics::RegisterMessageWindowCommands();
     RunHooks.text_opcode = graphics::TextOpcodeHook;
     graphics::InstallMessageOpcode();
+    graphics::InstallBacklog();
     save::AddResetHook(save::kResetTextLayer, graphics::ResetTextLayer);
     ShellServices.build_glyph_caches = [] {
         graphics::BuildGlyphCache();
