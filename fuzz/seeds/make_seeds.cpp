@@ -25,6 +25,7 @@
 #include "engine/vm/readmark.h"
 #include "engine/vm/value.h"
 #include "engine/vm/variables.h"
+#include "graphics/text/backlog_buffer.h"
 #include "save/readmark_file.h"
 #include "save/save_file.h"
 #include "save/system_file.h"
@@ -353,6 +354,35 @@ std::map<std::string, std::vector<std::pair<std::string, Bytes>>> KnownSeeds() {
     // The first byte is the character searched for; then the text.
     seeds["sjis_fuzz"] = {{"mixed.txt", B("\\DATA\\\x95\\\x83\x5C\\Abc\x82\x60\x82\x81z|\x81\x7C")},
                           {"half-width.txt", B("|\xB1\xB2|a|\x82")}};
+
+    // A backlog tail of two windows with pages, a voice and a speech: the
+    // first byte picks the replay (last window, last page, or the u16
+    // position that follows).
+    {
+        std::vector<uint8_t> buf(graphics::kBacklogBufferBytes, 0);
+        graphics::AppendBacklogControl(buf.data(), "w");
+        graphics::AppendBacklogText(buf.data(), "\x82\xa0\x82\xa2");
+        graphics::AppendBacklogControl(buf.data(), "n");
+        graphics::AppendBacklogControl(buf.data(), "w");
+        graphics::AppendBacklogControl(buf.data(), "v0voice");
+        graphics::AppendBacklogText(buf.data(), "\x81\x75speech\x81\x76");
+        graphics::AppendBacklogControl(buf.data(), "p");
+        graphics::AppendBacklogControl(buf.data(), "n");
+        graphics::AppendBacklogControl(buf.data(), "s0x00000010");
+        graphics::AppendBacklogText(buf.data(), "next page");
+        size_t used = 0;
+        while (used < buf.size() && buf[used] == 0) ++used;
+        const Bytes tail(buf.begin() + static_cast<std::ptrdiff_t>(used), buf.end());
+        auto with = [&](Bytes head) {
+            head.insert(head.end(), tail.begin(), tail.end());
+            return head;
+        };
+        const size_t second = used + 17;  // the second window's \w
+        seeds["backlog_fuzz"] = {{"last-window.bin", with({0})},
+                                 {"last-page.bin", with({1})},
+                                 {"position.bin", with({2, static_cast<uint8_t>(second & 0xff),
+                                                        static_cast<uint8_t>(second >> 8)})}};
+    }
 
     Bytes pcm16 = Wave(1, 1, 22050, 16, {}, Sine16(400));
     seeds["fuzz_wav"] = {{"pcm16.wav", pcm16},
