@@ -18,8 +18,8 @@ void Append(uint8_t* buf, std::string_view prefix, std::string_view body) {
     if (n > kBacklogBufferBytes) return;
     std::memmove(buf, buf + n, kBacklogBufferBytes - n);
     uint8_t* at = buf + kBacklogBufferBytes - n;
-    std::memcpy(at, prefix.data(), prefix.size());
-    std::memcpy(at + prefix.size(), body.data(), body.size());
+    if (!prefix.empty()) std::memcpy(at, prefix.data(), prefix.size());
+    if (!body.empty()) std::memcpy(at + prefix.size(), body.data(), body.size());
     at[n - 3] = 0;
     at[n - 2] = static_cast<uint8_t>(n & 0xFF);
     at[n - 1] = static_cast<uint8_t>(n >> 8);

@@ -40,7 +40,7 @@ size_t CharPrefix(std::string_view text, size_t limit) {
 
 void CopyCut(char* to, size_t capacity, std::string_view text) {
     const size_t n = CharPrefix(text, capacity - 1);
-    std::memcpy(to, text.data(), n);
+    if (n > 0) std::memcpy(to, text.data(), n);
     to[n] = '\0';
 }
 
