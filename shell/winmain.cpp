@@ -435,6 +435,14 @@ void InstallBuiltServices() {
     ShellServices.init_sound = [] { audio::InitSound(); };
     audio::RegisterAudioChannelCommands();
     audio::RegisterNumberedChannelCommands();
+    // The message window's voice control plays on the voice channel, and
+    // voice_text goes through the window so the backlog notes the voice.
+    graphics::TMessageHooks messageHooks = graphics::MessageHooks();
+    messageHooks.start_voice = [](const char* name, int loops, int forced, int male, int mute) {
+        if (audio::InitSound() == 0) audio::StartVoice(name, loops, forced, male, mute);
+    };
+    graphics::SetMessageHooks(messageHooks);
+    audio::SetVoiceTextHook(graphics::RunVoiceTextControl);
     save::SetAudioStateHooks(
         [](uint8_t* block) { audio::SaveAudioState(std::span<uint8_t, audio::kSavedAudioSize>(block, audio::kSavedAudioSize)); },
         [](const uint8_t* block) {

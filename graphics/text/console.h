@@ -115,6 +115,10 @@ void FireMessageEvent(uint32_t key, const std::vector<engine::TScriptValue>& arg
 // Runs one control string (after the replay, top-newline and recording
 // rules); from_script: it came from an opcode or a command.
 void RunTextControl(std::string_view control, int from_script);
+// The voice_text command's "v<digit><name>": run as a control not from a
+// script (so the user's voice switches govern it) and recorded, but
+// ignored while a replay runs.
+void RunVoiceTextControl(const char* control);
 // Opcode 0x842: the control from its operand and the values on the stack.
 void BuildTextControl(std::span<const uint8_t> operand);
 // The text opcodes for RunHooks.text_opcode; 0x841 goes to `message`

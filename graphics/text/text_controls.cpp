@@ -234,6 +234,15 @@ void RunTextControl(std::string_view code, int from_script) {
     Act(code, from_script);
 }
 
+void RunVoiceTextControl(const char* control) {
+    // A replay plays its voices from the recorded controls; a command met
+    // while one runs would play and record the voice a second time.
+    if (!control || Console().replay_mode) return;
+    const std::string_view code(control);
+    if (code.empty() || code[0] != 'v') return;
+    RunTextControl(code, 0);
+}
+
 void BuildTextControl(std::span<const uint8_t> operand) {
     std::string_view op(reinterpret_cast<const char*>(operand.data()), operand.size());
     op = op.substr(0, op.find('\0'));

@@ -172,6 +172,38 @@ TEST_F(ConsoleTest, VoiceRows) {
     EXPECT_EQ(g_voices.size(), 3u) << "VOICESKIPDEF 1 mutes";
 }
 
+// voice_text's entry: under the user's switches (not forced), recorded,
+// nothing in a replay; anything but a "v" control is refused.
+TEST_F(ConsoleTest, VoiceTextEntry) {
+    Definitions("VOICESKIPDEF 0\nCLIENT_WIDTH 640\n");
+    struct Row {
+        const char* control;
+        int replay, male;
+        std::vector<std::string> voices, recorded;
+    } rows[] = {
+        {"v0vt1", 0, 0, {"vt1 0 0 0 0"}, {"v0vt1"}},
+        {"v3vt2", 0, 1, {"vt2 3 0 1 0"}, {"v3vt2"}},
+        {"v0vt3", 1, 0, {}, {}},
+        {"v0vt4", -1, 0, {}, {}},
+        {"w", 0, 0, {}, {}},
+        {"", 0, 0, {}, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.control);
+        g_voices.clear();
+        g_controls.clear();
+        Console().replay_mode = r.replay;
+        Console().next_voice_male = r.male;
+        graphics::RunVoiceTextControl(r.control);
+        EXPECT_EQ(g_voices, r.voices);
+        EXPECT_EQ(g_controls, r.recorded);
+        EXPECT_TRUE(g_events.empty()) << "no control but the voice runs";
+        Console().replay_mode = 0;
+    }
+    graphics::RunVoiceTextControl(nullptr);
+    EXPECT_TRUE(g_voices.empty());
+}
+
 TEST_F(ConsoleTest, BuildFromTheStack) {
     struct Row { const char* name; std::string op; std::vector<engine::TScriptValue> stack; std::function<void(ConsoleTest&)> check; };
     const Row rows[] = {
