@@ -78,6 +78,9 @@ public:
             setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
             setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
             setenv("SORVEK_PLATFORM", "sdl", 1);
+            // A machine without a sound card would answer the demo's sound
+            // part with a box window of the game's title over the game.
+            setenv("SDL_AUDIODRIVER", "dummy", 0);
             const std::string program = build + "/sorvek", game = game_folder.empty() ? build + "/demo" : game_folder;
             execl(program.c_str(), program.c_str(), game.c_str(), static_cast<char*>(nullptr));
             _exit(127);
