@@ -383,6 +383,12 @@ std::map<std::string, std::vector<std::pair<std::string, Bytes>>> KnownSeeds() {
                                  {"position.bin", with({2, static_cast<uint8_t>(second & 0xff),
                                                         static_cast<uint8_t>(second >> 8)})}};
     }
+    // Flags, the room (16 bits), the window's size, then a name and a speech
+    // with a marker, a "|" and a line-head character.
+    seeds["message_layout_fuzz"] = {
+        {"speech.bin", B(std::string("\x04\x3c\x00\x35", 4) +
+                         "\x96\xbc\x91\x4f\x81\x75\x81\x75\x82\xa0\x82\xa2|\x81\x42\x82\xa4\x81\x76")},
+        {"narrow.bin", B(std::string("\x80\x00\x00\x00", 4) + "ab\x81\x75\x81\x69" "c\x81\x6a\x81\x76")}};
 
     Bytes pcm16 = Wave(1, 1, 22050, 16, {}, Sine16(400));
     seeds["fuzz_wav"] = {{"pcm16.wav", pcm16},
