@@ -1,6 +1,7 @@
 #include "platform/file_dialog.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core.h"
 #include "platform/message.h"
@@ -21,6 +22,19 @@ TSaveFileResult GetOpenFileName(HWND owner, const TSaveFileRequest& request) {
     TSaveFileRequest open = request;
     open.open = true;
     return GetSaveFileName(owner, open);
+}
+
+std::string FolderOfChosenPath(const std::string& cp932Path) {
+    size_t slash = std::string::npos;
+    for (size_t i = 0; i < cp932Path.size(); i += CharLength(cp932Path, i))
+        if (cp932Path[i] == '/') slash = i;
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : cp932Path.substr(0, slash);
+}
+
+std::string CurrentFolderCp932() {
+    char buffer[4096];
+    return Utf8ToCp932(getcwd(buffer, sizeof buffer) ? buffer : ".");
 }
 
 std::string NearestExistingFolder(const std::string& cp932Folder) {

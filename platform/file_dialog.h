@@ -31,6 +31,13 @@ TSaveFileResult GetSaveFileName(HWND owner, const TSaveFileRequest& request);
 // The same dialog for choosing a file to open (`request.open` is set here).
 TSaveFileResult GetOpenFileName(HWND owner, const TSaveFileRequest& request);
 
+// The folder of a chosen host path (CP932), without its final "/"; "."
+// for a bare name.
+std::string FolderOfChosenPath(const std::string& cp932Path);
+// The process's current folder as a host path in CP932 (where the dialogs
+// start when nothing was chosen before).
+std::string CurrentFolderCp932();
+
 // The nearest folder of a host path (CP932) that exists, as an on-disk
 // UTF-8 path; "/" when none does.
 std::string NearestExistingFolder(const std::string& cp932Folder);

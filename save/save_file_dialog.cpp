@@ -1,7 +1,5 @@
 #include "save/save_file_dialog.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <ctime>
 
@@ -39,24 +37,10 @@ constexpr TReplacement kReplacements[] = {
 std::string g_folder;
 void (*g_resetInput)() = nullptr;
 
-std::string CurrentFolder() {
-    char buffer[4096];
-    return getcwd(buffer, sizeof buffer) ? buffer : ".";
-}
-
 std::string TwoDigits(int v) {
     char b[16];
     std::snprintf(b, sizeof b, "%02d", v);
     return b;
-}
-
-// The folder of a host path (CP932), without its final "/".
-std::string FolderOf(const std::string& path) {
-    size_t slash = std::string::npos;
-    for (size_t i = 0; i < path.size(); i += platform::CharLength(path, i))
-        if (path[i] == '/') slash = i;
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Cuts text to at most `limit` bytes, never inside a character.
@@ -118,7 +102,7 @@ std::string SaveDefaultName(const std::string& title, int64_t localTime) {
 }
 
 int RunSaveFileDialog(std::string& out, int save, const std::string& title) {
-    if (g_folder.empty()) g_folder = platform::Utf8ToCp932(CurrentFolder()) + "/savedata";
+    if (g_folder.empty()) g_folder = platform::CurrentFolderCp932() + "/savedata";
     engine::RunPreDialogHook();
     engine::EnableIme();
     platform::TSaveFileRequest request;
@@ -147,7 +131,7 @@ int RunSaveFileDialog(std::string& out, int save, const std::string& title) {
         engine::ShowErrorBox("%s", Sjis(u8"エラーです").c_str());
         return 1;
     }
-    g_folder = FolderOf(result.path);
+    g_folder = platform::FolderOfChosenPath(result.path);
     out = *disk;
     return 0;
 }

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/config/deffile.h"
@@ -52,11 +51,6 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v) {
     PutU16(out, v >> 16);
 }
 
-std::string CurrentFolder() {
-    char buffer[4096];
-    return getcwd(buffer, sizeof buffer) ? buffer : ".";
-}
-
 std::string TwoDigits(int v) {
     char b[16];
     std::snprintf(b, sizeof b, "%02d", v);
@@ -86,15 +80,6 @@ std::string AskForSavePath(const platform::TSaveFileRequest& request) {
     engine::DisableIme();
     if (ResetInputHook) ResetInputHook();
     return path;
-}
-
-// The folder of a host path, without its final "/".
-std::string FolderOf(const std::string& path) {
-    size_t slash = std::string::npos;
-    for (size_t i = 0; i < path.size(); i += platform::CharLength(path, i))
-        if (path[i] == '/') slash = i;
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
@@ -168,7 +153,7 @@ int WriteCaptureBmp(const std::string& path) {
 
 int CaptureScreen() {
     char folder[512];
-    const std::string fallback = platform::Utf8ToCp932(CurrentFolder()) + "/savedata";
+    const std::string fallback = platform::CurrentFolderCp932() + "/savedata";
     engine::ReadRegString(engine::GetRegGlobalKey(), engine::GetRegLocalKey(), "CapFolder", fallback.c_str(), folder,
                           sizeof folder);
     TPage* page = GetFrontPage();
@@ -200,7 +185,7 @@ int CaptureScreen() {
     }
     if (result == 0) {
         engine::WriteRegString(engine::GetRegGlobalKey(), engine::GetRegLocalKey(), "CapFolder",
-                               FolderOf(chosen).c_str());
+                               platform::FolderOfChosenPath(chosen).c_str());
     }
     return result;
 }
@@ -209,7 +194,7 @@ std::string ChooseTextSavePath(const std::string& defaultName) {
     char desktop[260] = {};
     std::string start = engine::GetShellFolderPath(nullptr, engine::kFolderDesktop, desktop)
                             ? std::string(desktop)
-                            : platform::Utf8ToCp932(CurrentFolder());
+                            : platform::CurrentFolderCp932();
     // Only the name's last component is proposed.
     std::string name = defaultName;
     size_t cut = 0;

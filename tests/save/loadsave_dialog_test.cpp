@@ -9,13 +9,11 @@
 
 #include <cstring>
 
-#include "engine/debug/save_path.h"
 #include "graphics/pages/page.h"
 #include "platform/dialog.h"
 #include "platform/headless.h"
 #include "platform/headless_dialog.h"
 #include "platform/sjis.h"
-#include "save/game_reset.h"
 #include "save/save_point.h"
 #include "tests/save/save_fixture.h"
 
@@ -33,28 +31,16 @@ constexpr int kThumbW = 8, kThumbH = 6;
 
 std::string Sjis(const char8_t* text) { return platform::Utf8ToCp932(reinterpret_cast<const char*>(text)); }
 
-class LoadSaveDialog : public configtest::ConfigTest {
+class LoadSaveDialog : public SaveRootTest {
 protected:
-    fs::path root;
     void SetUp() override {
-        ConfigTest::SetUp();
-        Define("");
-        root = dir / "root";
-        fs::create_directories(root / "savedata");
-        engine::SetSaveRoot(root.string());
-        save::ClearResetHooks();
-        save::ForgetFirstReset();
-        save::ResetGameState();
+        SaveRootTest::SetUp();
         MakeMainWindow();
     }
     void TearDown() override {
         EXPECT_EQ(platform::headless::PendingDialogDrivers(), 0u);
-        for (auto& t : save::SnapshotTables) engine::FreeVariableTable(t);
-        save::ThumbnailPixels.clear();
-        save::ForgetFirstReset();
         graphics::FreeAllPages();
-        engine::SetSaveRoot("");
-        ConfigTest::TearDown();
+        SaveRootTest::TearDown();
     }
     fs::path SlotFile(int32_t slot) {
         auto path = save::SlotFileOnDisk(slot, true);

@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/debug/save_path.h"
 #include "platform/sjis.h"
-#include "save/game_reset.h"
 #include "save/save_file.h"
 #include "save/save_point.h"
 #include "tests/save/save_fixture.h"
@@ -61,26 +59,8 @@ TEST(SaveListLogic, BasesSlotsAndSplits) {
     }
 }
 
-class SaveListPages : public configtest::ConfigTest {
+class SaveListPages : public SaveRootTest {
 protected:
-    fs::path root;
-    void SetUp() override {
-        ConfigTest::SetUp();
-        Define("");
-        root = dir / "root";
-        fs::create_directories(root / "savedata");
-        engine::SetSaveRoot(root.string());
-        save::ClearResetHooks();
-        save::ForgetFirstReset();
-        save::ResetGameState();
-    }
-    void TearDown() override {
-        for (auto& t : save::SnapshotTables) engine::FreeVariableTable(t);
-        save::ThumbnailPixels.clear();
-        save::ForgetFirstReset();
-        engine::SetSaveRoot("");
-        ConfigTest::TearDown();
-    }
     void WriteSlot(int32_t slot, const std::string& title) {
         TLive live;
         MakeSnapshot({"slot", {Int(1, slot)}, {}, {}, 0, 0, title}, live);

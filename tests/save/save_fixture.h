@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/debug/save_path.h"
 #include "engine/vm/value.h"
 #include "engine/vm/variables.h"
+#include "save/game_reset.h"
 #include "save/save_file.h"
 #include "tests/engine/config/config_fixture.h"
 #include "tests/support/run_program.h"
@@ -306,5 +308,29 @@ inline void ApplyValues(const save::TSaveImage& image) {
         for (const save::TSavedValue& r : image.records[t]) save::ReadSavedValue(table.entries[table.count++], r, blob, scopes[t]);
     }
 }
+
+// A save root with its savedata folder in the test's folder, a fresh game
+// state, and the snapshot freed afterwards.
+class SaveRootTest : public configtest::ConfigTest {
+protected:
+    std::filesystem::path root;
+    void SetUp() override {
+        ConfigTest::SetUp();
+        Define("");
+        root = dir / "root";
+        std::filesystem::create_directories(root / "savedata");
+        engine::SetSaveRoot(root.string());
+        save::ClearResetHooks();
+        save::ForgetFirstReset();
+        save::ResetGameState();
+    }
+    void TearDown() override {
+        for (auto& t : save::SnapshotTables) engine::FreeVariableTable(t);
+        save::ThumbnailPixels.clear();
+        save::ForgetFirstReset();
+        engine::SetSaveRoot("");
+        ConfigTest::TearDown();
+    }
+};
 
 }  // namespace savetest
