@@ -23,6 +23,23 @@ TEST(DemoName, TheNameTypedIsKeptAndOfferedAgainUnderXvfb) {
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Pixels of a client rectangle of the screenshot that pass.
+int Count(const DemoGame& game, const std::string& shot, int x, int y, int w, int h, bool (*test)(int, int, int)) {
+    testsupport::TempDir dir;
+    const std::string raw = (dir / "crop.rgb").string();
+    demoxvfb::Tool({"convert", shot, "-crop",
+                    std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" +
+                        std::to_string(y + game.ClientTop()),
+                    "+repage", "-depth", "8", "rgb:" + raw});
+    const auto bytes = testsupport::ReadFileBytes(raw);
+    int n = 0;
+    for (size_t i = 0; i + 2 < bytes.size(); i += 3)
+        if (test(bytes[i], bytes[i + 1], bytes[i + 2])) ++n;
+    return n;
+}
+bool Paper(int r, int g, int b) { return r > 245 && g > 245 && b > 245; }
+bool Ink(int r, int g, int b) { return r < 70 && g < 70 && b < 70; }
+
 std::string StoredName(DemoGame& game) {
     engine::SetRegistryFolder((game.config.path / "sorvek").string());
     char text[512];
@@ -51,7 +68,15 @@ TEST(DemoNameXvfb, TypedThenOffered) {
         SCOPED_TRACE(s.typed ? s.typed : "Enter only");
         ASSERT_TRUE(game.Start());
         EXPECT_EQ(StoredName(game), s.before) << "before the dialog";
+        const std::string before = game.Shot("before");
         AskForName(game);
+        // The dialog stands over the game (centred) with its Japanese
+        // prompt on its first line: ink on the dialog's paper there.
+        const std::string open = game.Shot("open");
+        EXPECT_GT(Count(game, open, 120, 60, 400, 360, Paper), Count(game, before, 120, 60, 400, 360, Paper) + 20000)
+            << "the dialog";
+        EXPECT_GT(Count(game, open, 125, 183, 275, 22, Paper), 275 * 22 / 2) << "the prompt's line";
+        EXPECT_GT(Count(game, open, 125, 183, 275, 22, Ink), 150) << "the prompt";
         if (s.typed) demoxvfb::Tool({"xdotool", "type", "--delay", "50", s.typed});
         Pause(300);
         game.Key("Return");
