@@ -111,6 +111,10 @@ int Layout(Dialog& d, int width) {
 }
 
 LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    // A handle is the window's address, which the next window made may get:
+    // a destroyed control forgets its handle so it never answers for another.
+    if (message == WM_DESTROY)
+        if (Control* c = FindControl(hwnd)) c->hwnd = nullptr;
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 

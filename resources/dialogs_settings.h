@@ -5,29 +5,31 @@
 namespace resources {
 
 constexpr const char* kSettingsDialogTemplates = R"DIALOGS(
-DIALOG SPEEDCONFIG w=420 スピード設定
-TEXT -1 w=200 高速
-TEXT -1 same,w=200 低速
-TEXT -1 - 画面効果
-SLIDER 1001 -
-TEXT -1 - 文字表示
-SLIDER 1002 -
-TEXT -1 - オートモード
-SLIDER 1003 -
+DIALOG SPEEDCONFIG w=440 スピード設定
+TEXT -1 w=100 
+TEXT -1 same,w=160 高速
+TEXT -1 same,w=140 低速
+TEXT -1 w=100 画面効果
+SLIDER 1001 same,w=300
+TEXT -1 w=100 文字表示
+SLIDER 1002 same,w=300
+TEXT -1 w=100 オートモード
+SLIDER 1003 same,w=300
 CHECK 1004 - CTRLキーのスキップ動作は既読のみ
 BUTTON 1000 w=90 初期化
 BUTTON 1 same,default,w=90 OK
 BUTTON 2 same,w=90 ｷｬﾝｾﾙ
 
-DIALOG VOLUMECONFIG w=420 サウンド設定
-TEXT -1 w=200 最小
-TEXT -1 same,w=200 最大
-TEXT -1 - 音楽
-SLIDER 1001 -
-TEXT -1 - 音声
-SLIDER 1002 -
-TEXT -1 - 効果音
-SLIDER 1003 -
+DIALOG VOLUMECONFIG w=440 サウンド設定
+TEXT -1 w=100 
+TEXT -1 same,w=160 最小
+TEXT -1 same,w=140 最大
+TEXT -1 w=100 音楽
+SLIDER 1001 same,w=300
+TEXT -1 w=100 音声
+SLIDER 1002 same,w=300
+TEXT -1 w=100 効果音
+SLIDER 1003 same,w=300
 CHECK 1004 - 男性の音声をＯＦＦ
 CHECK 1005 - 女性の音声をＯＦＦ
 CHECK 1006 - 音楽をＯＦＦ
@@ -94,63 +96,66 @@ BUTTON 1 default,w=90 OK
 BUTTON 2 same,w=90 ｷｬﾝｾﾙ
 
 DIALOG CONFIG_ALL w=560 コンフィグレーション
-TAB 1048 h=430
+TAB 1048 h=380
 BUTTON 1 default,w=90 OK
 BUTTON 1000 same,w=90 初期化
 BUTTON 2 same,w=90 ｷｬﾝｾﾙ
 
-DIALOG SUB_SPEEDCONFIG w=520 
-TEXT -1 w=250 高速
-TEXT -1 same,w=250 低速
-TEXT -1 - 画面効果
-SLIDER 1001 -
-TEXT -1 - 文字表示
-SLIDER 1002 -
-TEXT -1 - オートモード
-SLIDER 1003 -
+DIALOG SUB_SPEEDCONFIG - 
+TEXT -1 w=110 
+TEXT -1 same,w=200 高速
+TEXT -1 same,w=180 低速
+TEXT -1 w=110 画面効果
+SLIDER 1001 same,w=400
+TEXT -1 w=110 文字表示
+SLIDER 1002 same,w=400
+TEXT -1 w=110 オートモード
+SLIDER 1003 same,w=400
 CHECK 1004 - CTRLキーのスキップ動作は既読のみ
 CHECK 1005 - 選択肢後もスキップを継続
 CHECK 1008 - クイックセーブ時に確認ダイアログを表示する
 CHECK 1006 - クイックロード時に確認ダイアログを表示する
 
-DIALOG SUB_VOLUMECONFIG w=520 
-TEXT -1 w=250 最小
-TEXT -1 same,w=250 最大
-TEXT -1 - 音楽
-SLIDER 1001 -
-TEXT -1 - 音声
-SLIDER 1002 -
-TEXT -1 - 効果音
-SLIDER 1003 -
-CHECK 1004 - 男性の音声をＯＦＦ
-CHECK 1005 - 女性の音声をＯＦＦ
-CHECK 1006 - 音楽をＯＦＦ
-CHECK 1008 - 効果音をOFF
+DIALOG SUB_VOLUMECONFIG - 
+TEXT -1 w=110 
+TEXT -1 same,w=200 最小
+TEXT -1 same,w=180 最大
+TEXT -1 w=110 音楽
+SLIDER 1001 same,w=400
+TEXT -1 w=110 音声
+SLIDER 1002 same,w=400
+TEXT -1 w=110 効果音
+SLIDER 1003 same,w=400
+CHECK 1004 w=250 男性の音声をＯＦＦ
+CHECK 1005 same,w=250 女性の音声をＯＦＦ
+CHECK 1006 w=250 音楽をＯＦＦ
+CHECK 1008 same,w=250 効果音をOFF
 CHECK 1015 - 次テキスト表示時に音声を停止する
 CHECK 1014 - 人物の場所に合わせて音声をパンニング
 CHECK 1016 - 音声再生中にBGM音量を下げる
-SLIDER 1062 -
+TEXT -1 w=110 
+SLIDER 1062 same,w=400
 
-DIALOG SUB_SCREENOPTION w=520 
-RADIO 1054 group ウインドウモード
-RADIO 1055 - フルスクリーンモード
+DIALOG SUB_SCREENOPTION - 
+RADIO 1054 group,w=200 ウインドウモード
+RADIO 1055 same,w=200 フルスクリーンモード
 CHECK 1005 - 常に手前に表示
 TEXT -1 - フルスクリーンモード時の画面設定
 COMBO 1009 -
 CHECK 1006 - 終了時にウィンドウの位置を保存
 CHECK 1008 - 全画面時に拡大する（中～低速にパフォーマンスは低下）
-RADIO 1056 group 1280x720(実サイズ / 高速 / 推奨)
-RADIO 1057 - 1024x576
-RADIO 1092 - 800x450
+RADIO 1056 group,w=230 1280x720(実サイズ / 高速 / 推奨)
+RADIO 1057 same,w=110 1024x576
+RADIO 1092 same,w=110 800x450
 
-DIALOG SUB_SELFONT w=520 
-TEXT -1 - フォント名
-COMBO 1009 -
+DIALOG SUB_SELFONT - 
+TEXT -1 w=90 フォント名
+COMBO 1009 same,w=400
 CHECK 1004 w=120 アンチエイリアス
 CHECK 1005 same,w=120 影付き
 CHECK 1006 same,w=120 縁取り
 CHECK 1008 same,w=120 太字
-OWNER 1100 w=500,h=300
+OWNER 1100 w=500,h=260
 
 DIALOG EXTRASETUP w=480 拡張設定
 GROUP -1 - ウインドウ色
