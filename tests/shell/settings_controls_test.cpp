@@ -10,6 +10,8 @@
 
 #include "engine/config/user_settings.h"
 #include "engine/vm/run_modes.h"
+#include "platform/display.h"
+#include "platform/headless.h"
 #include "platform/sjis.h"
 #include "shell/settings_dialogs.h"
 #include "tests/engine/config/config_fixture.h"
@@ -432,6 +434,61 @@ TEST_F(SettingsControlsTest, FontSampleDescription) {
     // The vertical text is cut inside whole characters.
     EXPECT_EQ(shell::VerticalFontSampleText().size(), 26u);
     EXPECT_EQ(shell::VerticalFontSampleText(), Sjis("文ー字。】サンプルです。１"));
+}
+
+}  // namespace
+
+namespace {
+
+platform::DEVMODE Mode(int w, int h, int bits, int rate) {
+    platform::DEVMODE m;
+    m.dmFields = platform::DM_PELSWIDTH | platform::DM_PELSHEIGHT | platform::DM_BITSPERPEL | platform::DM_DISPLAYFREQUENCY;
+    m.dmPelsWidth = static_cast<platform::DWORD>(w);
+    m.dmPelsHeight = static_cast<platform::DWORD>(h);
+    m.dmBitsPerPel = static_cast<platform::DWORD>(bits);
+    m.dmDisplayFrequency = static_cast<platform::DWORD>(rate);
+    return m;
+}
+
+TEST_F(SettingsControlsTest, ScreenPageModeList) {
+    struct Row {
+        const char* name;
+        std::string definition;
+        int desktop_w, desktop_h;
+        std::vector<std::string> texts;
+        std::vector<int> kinds;
+    };
+    const Row rows[] = {
+        {"4:3 desktop", "", 1024, 768,
+         {Sjis("標準(4:3優先)"), "640x480 32Bit 60Hz", "1024x768 32Bit", "1280x720 16Bit 75Hz"}, {0, 0, 0, 2}},
+        {"without wide detection: the picture size only", "DETECTWIDEMONITOR 0\n", 1024, 768,
+         {Sjis("標準"), "640x480 32Bit 60Hz"}, {0, 0}},
+        {"800 x 600 on 16:9: the first measure", "CLIENT_WIDTH 800\nCLIENT_HEIGHT 600\n", 1920, 1080,
+         {Sjis("標準(4:3優先)"), Sjis("標準(16:10優先)/高速"), Sjis("標準(16:9優先)/高速"),
+          Sjis("ワイド対策 - 最適化拡大/やや高速"), "1024x768 32Bit", "1280x720 16Bit 75Hz"},
+         {0, 1, 2, 3, 0, 2}},
+        {"800 x 600 on 16:10: both measures", "CLIENT_WIDTH 800\nCLIENT_HEIGHT 600\n", 1680, 1050,
+         {Sjis("標準(4:3優先)"), Sjis("標準(16:10優先)/高速"), Sjis("標準(16:9優先)/高速"),
+          Sjis("ワイド対策 - 最適化拡大/やや高速"), Sjis("ワイド対策 - 最適化拡大２/中速"), "1024x768 32Bit",
+          "1280x720 16Bit 75Hz"},
+         {0, 1, 2, 3, 4, 0, 2}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::headless::SetScreenSize(row.desktop_w, row.desktop_h);
+        platform::headless::SetDisplayModes({Mode(640, 480, 32, 60), Mode(640, 480, 32, 60), Mode(800, 600, 8, 60),
+                                             Mode(320, 240, 32, 60), Mode(1024, 768, 32, 0), Mode(1280, 720, 16, 75)});
+        Load(row.definition);
+        std::vector<shell::TScreenMode> modes = shell::BuildScreenPageModes();
+        std::vector<std::string> texts;
+        std::vector<int> kinds;
+        for (const auto& m : modes) {
+            texts.push_back(m.text);
+            kinds.push_back(m.kind);
+        }
+        EXPECT_EQ(texts, row.texts);
+        EXPECT_EQ(kinds, row.kinds);
+    }
 }
 
 }  // namespace
