@@ -82,6 +82,7 @@ void RegisterMovieCommands() {
         {0xeadd9484, "movie_texture_stop", O, CmdMovieTextureStop},
     };
     engine::RegisterBuiltinRows(rows);
+    RegisterWindowMovieCommands();
     static bool hooked = false;
     if (!hooked) {
         hooked = true;

@@ -98,7 +98,7 @@ graphics::TPage* UpdateMovieTexture() {
 
 void SetVideoVolume(int32_t volume) { MovieState.ds_next_volume = volume; }
 
-void CloseVideo() {
+void ClosePageMovie() {
     if (!MovieState.player && !MovieState.frame_page) return;
     platform::CloseMoviePlayer(MovieState.player);
     if (MovieState.frame_page) {
@@ -114,12 +114,6 @@ void CloseVideo() {
     MovieState.start_time = 0;
 }
 
-void CloseMovie() { CloseVideo(); }
-
-int IsMoviePlaying() {
-    if (MovieState.player) return platform::IsMoviePlayerAtEnd(MovieState.player) ? 0 : 1;
-    return 0;
-}
 
 // A page_release or a game reset that frees the frame page under a playing
 // movie: the movie forgets it, and the next fetch closes the movie.
@@ -132,6 +126,7 @@ void ForgetFreedFramePage(graphics::TPage* page) {
 void ResetMoviesForTests() {
     CloseMovie();
     MovieState = TMovieState{};
+    SetMovieStartProbeForTests(nullptr);
 }
 
 }  // namespace audio

@@ -35,7 +35,7 @@ void MixerBench(benchmark::State& state) {
         platform::SetSoundBufferPan(b, (i - 23) * 200);
         platform::PlaySoundBuffer(b, true);
     }
-    platform::OpenMovieAudio(48000, 2);
+    const uint32_t input = platform::OpenMovieAudio(48000, 2);
     std::vector<int16_t> movie(2 * 4800, 500);
     std::vector<int16_t> block(2 * kBlock);
     uint64_t written = 0;
@@ -43,8 +43,8 @@ void MixerBench(benchmark::State& state) {
         for (uint32_t done = 0; done < kRate * kSeconds; done += kBlock) {
             // The movie decoder keeps a little ahead of the mix (never so far
             // that it waits for room: this thread is also the mixer).
-            while (written < platform::MovieAudioFramesPlayed() + 4800) {
-                platform::WriteMovieAudio(movie.data(), 1200);
+            while (written < platform::MovieAudioFramesPlayed(input) + 4800) {
+                platform::WriteMovieAudio(input, movie.data(), 1200);
                 written += 1200;
             }
             platform::headless::MixInto(block.data(), kBlock);

@@ -165,5 +165,18 @@ bool TakeInputMessage(MSG* out);
 // choices).
 void SetMenuLoopTurnHook(std::function<void()> hook);
 
+// Movie areas (movie_area.cpp) with a frame to show on a window, and the
+// frames drawn into a copy of its surface (stretched, nearest pixel).
+struct MovieAreaView {
+    uint32_t id = 0;
+    RECT rect;  // client coordinates
+    int width = 0, height = 0;
+    const std::vector<uint8_t>* bgr = nullptr;  // width * 3 a row, top-down
+    uint64_t serial = 0;  // changes with every new frame or move
+};
+std::vector<MovieAreaView> MovieAreasOf(const Window* w);
+void CompositeMovieAreas(const Window* w, Surface& s);
+void ForgetAllMovieAreas();
+
 }  // namespace core
 }  // namespace platform

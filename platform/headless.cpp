@@ -167,7 +167,10 @@ void Forget(Window* w) { g_frames.erase(w); }
 std::optional<Surface> ReadBack(Window* w) {
     auto it = g_frames.find(w);
     if (it == g_frames.end()) return std::nullopt;
-    return it->second.surface;
+    // The movie areas lie over the painted surface, as child windows would.
+    Surface s = it->second.surface;
+    core::CompositeMovieAreas(w, s);
+    return s;
 }
 
 void WaitEvents(uint32_t timeoutMs) {
@@ -309,6 +312,7 @@ void Reset() {
     core::ResetPaintState();
     core::ResetDisplayState();
     core::ForgetAllMenus();
+    core::ForgetAllMovieAreas();
     ResetExitHandlersForTests();
     sound::ResetForTests();
     g_frames.clear();
@@ -431,9 +435,12 @@ void SetUnexpectedBoxHandler(std::function<void(const ShownBox&)> handler) { g_u
 void SetBoxLoopHook(std::function<void()> hook) { g_boxLoopHook = std::move(hook); }
 
 std::optional<Surface> PresentedFrame(HWND hwnd) {
-    auto it = g_frames.find(Target(hwnd));
+    Window* w = Target(hwnd);
+    auto it = g_frames.find(w);
     if (it == g_frames.end()) return std::nullopt;
-    return it->second.surface;
+    Surface s = it->second.surface;
+    core::CompositeMovieAreas(w, s);
+    return s;
 }
 
 int PresentCount(HWND hwnd) {

@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/core.h"
+#include "platform/movie_area.h"
 #include "platform/paint.h"
 #include "platform/signals.h"
 #include "platform/window.h"
@@ -113,6 +114,7 @@ void ResetQueue() {
 }
 
 bool ModalLoopTurn() {
+    UpdateMovieAreas();
     if (auto fn = CurrentBackend().pollEvents) fn();
     DeliverTerminationRequest();
     for (;;) {
@@ -200,6 +202,7 @@ void PostQuitMessage(int exitCode) {
 
 bool PeekMessage(MSG* msg, HWND hwnd, UINT min, UINT max, UINT remove) {
     if (!msg) return false;
+    UpdateMovieAreas();
     if (auto fn = core::CurrentBackend().pollEvents) fn();
     core::DeliverTerminationRequest();
     bool take = (remove & PM_REMOVE) != 0;

@@ -32,6 +32,9 @@ void SetMoviePlayerClock(uint32_t player, int64_t base_ms, uint32_t tick);
 // stride given) when it is not the one written last; false when nothing new
 // was written.
 bool TakeMoviePlayerFrame(uint32_t player, int64_t due_ms, uint8_t* pixels, int stride);
+// Stops decoding and the sound where the movie stands; the frames decoded
+// stay to be taken. A seek plays on.
+void PauseMoviePlayer(uint32_t player);
 // The whole file is decoded and its last frame was taken.
 bool IsMoviePlayerAtEnd(uint32_t player);
 // The movie's sound level, 0..1.

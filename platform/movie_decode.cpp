@@ -34,20 +34,23 @@ void StartAudio(Player& p) {
         p.audio_stuck = false;
         p.audio_done = false;
     }
-    OpenMovieAudio(static_cast<uint32_t>(p.out_rate), static_cast<uint16_t>(p.out_channels));
+    CloseMovieAudio(p.audio_input.exchange(0));
+    const uint32_t input = OpenMovieAudio(static_cast<uint32_t>(p.out_rate), static_cast<uint16_t>(p.out_channels));
+    p.audio_input = input;
     float gain;
     {
         std::lock_guard lock(p.lock);
         gain = p.gain;
     }
-    SetMovieAudioGain(gain);
+    SetMovieAudioGain(input, gain);
 }
 
 void FlushAudio(Player& p) {
     if (p.pending_audio.empty()) return;
     const size_t ch = static_cast<size_t>(p.out_channels);
-    const size_t frames = std::min<size_t>(MovieAudioRoom(), p.pending_audio.size() / ch);
-    if (frames > 0 && WriteMovieAudio(p.pending_audio.data(), static_cast<uint32_t>(frames))) {
+    const uint32_t input = p.audio_input;
+    const size_t frames = std::min<size_t>(MovieAudioRoom(input), p.pending_audio.size() / ch);
+    if (frames > 0 && WriteMovieAudio(input, p.pending_audio.data(), static_cast<uint32_t>(frames))) {
         p.pending_audio.erase(p.pending_audio.begin(), p.pending_audio.begin() + static_cast<ptrdiff_t>(frames * ch));
         p.audio_frames_written += frames;
     }
@@ -81,7 +84,7 @@ bool PushFrame(Player& p, const AVFrame* f, int64_t ms) {
     for (;;) {
         {
             std::unique_lock lock(p.lock);
-            if (p.stop || p.seek_wanted) return false;
+            if (p.stop || p.seek_wanted || p.paused) return false;
             DropPastFrames(p);
             if (p.queue.size() < kQueueFrames) {
                 if (!p.spare.empty()) {
@@ -220,6 +223,7 @@ void Seek(Player& p, int64_t ms) {
     }
     p.seek_result = r >= 0 ? 1 : -1;
     p.seek_wanted = false;
+    if (r >= 0) p.paused = false;
     p.wake.notify_all();
 }
 
@@ -230,16 +234,25 @@ void DecodeLoop(Player& p) {
     if (rate.num > 0 && rate.den > 0) p.frame_ms = std::max<int64_t>(1, av_rescale(1000, rate.den, rate.num));
     StartAudio(p);
     for (;;) {
-        bool seek = false;
+        bool seek = false, paused = false;
         int64_t seek_ms = 0;
         {
             std::lock_guard lock(p.lock);
             if (p.stop) break;
             seek = p.seek_wanted;
             seek_ms = p.seek_ms;
+            paused = p.paused;
         }
         if (seek) {
             Seek(p, seek_ms);
+            continue;
+        }
+        if (paused) {
+            // The sound stops with the picture: what the input still held
+            // goes too.
+            p.pending_audio.clear();
+            CloseMovieAudio(p.audio_input.exchange(0));
+            Idle(p);
             continue;
         }
         FlushAudio(p);

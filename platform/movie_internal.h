@@ -56,6 +56,9 @@ struct Player {
     int64_t frame_ms = 40;
     int64_t audio_base_ms = 0;
     uint64_t audio_frames_written = 0;
+    // The sound input this player writes (replaced at each start and seek;
+    // the main thread reads it for the gain and the close).
+    std::atomic<uint32_t> audio_input{0};
     std::thread thread;
 
     TMovieInfo info;
@@ -68,6 +71,8 @@ struct Player {
     bool stop = false;
     bool decoded_all = false;
     bool seek_wanted = false;
+    // Paused: nothing is decoded and the sound is gone, until the next seek.
+    bool paused = false;
     int64_t seek_ms = 0;
     int seek_result = 0;  // 0 pending, 1 done, -1 failed
     int64_t clock_base_ms = 0;

@@ -33,7 +33,7 @@ Player* Find(uint32_t id) {
 // The frame due is decoded (a later one is), and the sound up to a little
 // past it is in the input (or can go no further).
 bool DueFrameDecoded(const Player& p, int64_t due) {
-    if (p.stop || p.seek_wanted) return true;
+    if (p.stop || p.seek_wanted || p.paused) return true;
     const bool sound = !p.audio || p.audio_done || p.audio_stuck || p.audio_through_ms >= due + 300;
     if (!sound) return false;
     if (p.decoded_all) return true;
@@ -120,6 +120,14 @@ bool TakeMoviePlayerFrame(uint32_t id, int64_t due_ms, uint8_t* pixels, int stri
     return true;
 }
 
+void PauseMoviePlayer(uint32_t id) {
+    Player* p = Find(id);
+    if (!p) return;
+    std::lock_guard lock(p->lock);
+    p->paused = true;
+    p->wake.notify_all();
+}
+
 bool IsMoviePlayerAtEnd(uint32_t id) {
     Player* p = Find(id);
     if (!p) return true;
@@ -134,7 +142,7 @@ void SetMoviePlayerGain(uint32_t id, float gain) {
         std::lock_guard lock(p->lock);
         p->gain = gain;
     }
-    if (p->audio) SetMovieAudioGain(gain);
+    if (p->audio) SetMovieAudioGain(p->audio_input, gain);
 }
 
 void CloseMoviePlayer(uint32_t id) {
@@ -148,9 +156,8 @@ void CloseMoviePlayer(uint32_t id) {
         p->wake.notify_all();
     }
     if (p->thread.joinable()) p->thread.join();
-    const bool had_audio = p->audio != nullptr;
     movie::FreeContexts(*p);
-    if (had_audio) CloseMovieAudio();
+    CloseMovieAudio(p->audio_input.exchange(0));
 }
 
 void CloseAllMoviePlayers() {

@@ -167,6 +167,7 @@ void WindowDestroyed(Window* w) {
     if (it == g_windows.end()) return;
     SdlWindow* sw = it->get();
     if (sw->ownsImGui) StopImGui();
+    for (auto& [id, t] : sw->movieTextures) SDL_DestroyTexture(t.texture);
     if (sw->texture) SDL_DestroyTexture(sw->texture);
     SDL_DestroyRenderer(sw->renderer);
     SDL_DestroyWindow(sw->window);
@@ -365,6 +366,16 @@ void PollEvents() {
     }
     if (MenuNeedsFrames())
         if (SdlWindow* sw = MainSdlWindow()) sw->framePending = true;
+    // Every new movie frame is presented; so is an area that went away.
+    for (auto& sw : g_windows) {
+        const auto areas = core::MovieAreasOf(sw->record);
+        bool changed = areas.size() != sw->movieTextures.size();
+        for (const core::MovieAreaView& a : areas) {
+            auto it = sw->movieTextures.find(a.id);
+            changed = changed || it == sw->movieTextures.end() || it->second.serial != a.serial;
+        }
+        if (changed) sw->framePending = true;
+    }
     for (auto& sw : g_windows)
         if (sw->framePending && sw->record->visible && !sw->record->minimized) Render(sw.get(), true);
 }
@@ -621,6 +632,45 @@ bool MainShownAsDisplay(const SdlWindow* sw) { return ShownAsDisplay(sw); }
 
 int MenuBand(const Window* w) { return w->hasMenu ? GetSystemMetrics(SM_CYMENU) : 0; }
 
+// The window's movie areas as textures (a new frame uploaded, an area gone
+// freed), drawn over the client texture: `origin` is where the client
+// area's (0, 0) lies in the output, `sx`, `sy` its scales, `clip` the
+// client area there.
+void DrawMovieAreas(SdlWindow* sw, float ox, float oy, float sx, float sy, const SDL_Rect& clip) {
+    const auto areas = core::MovieAreasOf(sw->record);
+    for (auto it = sw->movieTextures.begin(); it != sw->movieTextures.end();) {
+        const bool live = std::any_of(areas.begin(), areas.end(), [&](const auto& a) { return a.id == it->first; });
+        if (live) {
+            ++it;
+            continue;
+        }
+        SDL_DestroyTexture(it->second.texture);
+        it = sw->movieTextures.erase(it);
+    }
+    if (areas.empty()) return;
+    SDL_Renderer* r = sw->renderer;
+    SDL_RenderSetClipRect(r, &clip);
+    for (const core::MovieAreaView& a : areas) {
+        SdlWindow::MovieTexture& t = sw->movieTextures[a.id];
+        if (!t.texture || t.width != a.width || t.height != a.height) {
+            if (t.texture) SDL_DestroyTexture(t.texture);
+            t.texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, a.width, a.height);
+            if (t.texture) SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeLinear);
+            t.width = a.width;
+            t.height = a.height;
+            t.serial = a.serial - 1;
+        }
+        if (!t.texture) continue;
+        if (t.serial != a.serial) {
+            SDL_UpdateTexture(t.texture, nullptr, a.bgr->data(), a.width * 3);
+            t.serial = a.serial;
+        }
+        SDL_FRect dst{ox + a.rect.left * sx, oy + a.rect.top * sy, a.rect.Width() * sx, a.rect.Height() * sy};
+        SDL_RenderCopyF(r, t.texture, nullptr, &dst);
+    }
+    SDL_RenderSetClipRect(r, nullptr);
+}
+
 void Render(SdlWindow* sw, bool present) {
     Window* w = sw->record;
     SDL_Renderer* r = sw->renderer;
@@ -637,6 +687,9 @@ void Render(SdlWindow* sw, bool present) {
             SDL_FRect dst{v.x + c.left * v.sx, v.y + c.top * v.sy, sw->textureWidth * v.sx, sw->textureHeight * v.sy};
             SDL_RenderCopyF(r, sw->texture, nullptr, &dst);
         }
+        const SDL_Rect clip{static_cast<int>(v.x + c.left * v.sx), static_cast<int>(v.y + c.top * v.sy),
+                            static_cast<int>(w->clientWidth * v.sx), static_cast<int>(w->clientHeight * v.sy)};
+        DrawMovieAreas(sw, v.x + c.left * v.sx, v.y + c.top * v.sy, v.sx, v.sy, clip);
         if (w->hasMenu && w->menuOverPicture) {
             SDL_SetRenderDrawColor(r, 240, 240, 240, 255);
             SDL_FRect b{v.x, v.y, g_displayW * v.sx, GetSystemMetrics(SM_CYMENU) * v.sy};
@@ -653,6 +706,7 @@ void Render(SdlWindow* sw, bool present) {
             SDL_Rect dst{0, band, sw->textureWidth, sw->textureHeight};
             SDL_RenderCopy(r, sw->texture, nullptr, &dst);
         }
+        DrawMovieAreas(sw, 0, static_cast<float>(band), 1, 1, SDL_Rect{0, band, w->clientWidth, w->clientHeight});
     }
     if (sw->ownsImGui) DrawImGui(sw);
     if (present) SDL_RenderPresent(r);

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,13 @@ struct SdlWindow {
     SDL_Texture* texture = nullptr;
     int textureWidth = 0, textureHeight = 0;
     bool framePending = false;
+    // The movie areas' textures by area id, with the serial last uploaded.
+    struct MovieTexture {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+        uint64_t serial = 0;
+    };
+    std::map<uint32_t, MovieTexture> movieTextures;
     bool ownsImGui = false;
     // What was last handed to SDL, so that SDL's own reports of it do not
     // come back as user changes.

@@ -71,16 +71,19 @@ bool SetSoundBufferPan(uint32_t buffer, int32_t pan);
 // 0 plays at the buffer's own rate.
 bool SetSoundBufferFrequency(uint32_t buffer, uint32_t hz);
 
-// One movie's audio beside the buffers: interleaved 16-bit samples written by
-// a decoding thread, which waits for room (WriteMovieAudio returns false once
-// the input is closed). It plays whether or not the audio code calls its
-// device ready.
-bool OpenMovieAudio(uint32_t samplesPerSec, uint16_t channels);
-bool WriteMovieAudio(const int16_t* samples, uint32_t frames);
-void SetMovieAudioGain(float gain);
-uint64_t MovieAudioFramesPlayed();
+// The movies' audio beside the buffers: up to kMaxMovieInputs inputs (a
+// window movie beside a page movie), each of interleaved 16-bit samples
+// written by a decoding thread, which waits for room (WriteMovieAudio returns
+// false once the input is closed). They play whether or not the audio code
+// calls its device ready. Inputs are nonzero ids, never reused; 0 is none.
+constexpr int kMaxMovieInputs = 4;
+uint32_t OpenMovieAudio(uint32_t samplesPerSec, uint16_t channels);
+bool WriteMovieAudio(uint32_t input, const int16_t* samples, uint32_t frames);
+void SetMovieAudioGain(uint32_t input, float gain);
+uint64_t MovieAudioFramesPlayed(uint32_t input);
 // Frames WriteMovieAudio takes now without waiting (0 when closed).
-uint32_t MovieAudioRoom();
-void CloseMovieAudio();
+uint32_t MovieAudioRoom(uint32_t input);
+void CloseMovieAudio(uint32_t input);
+void CloseAllMovieAudio();
 
 }  // namespace platform

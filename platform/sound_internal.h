@@ -33,6 +33,7 @@ struct Buffer {
 };
 
 struct MovieInput {
+    uint32_t id = 0;
     bool open = false;
     uint32_t rate = 0;
     uint16_t channels = 0;
@@ -54,7 +55,8 @@ struct Mixer {
     uint32_t nextId = 0;
     bool outputOpen = false;
     SoundFormat output;
-    MovieInput movie;
+    MovieInput movies[kMaxMovieInputs];
+    uint32_t nextMovieId = 0;
 };
 
 Mixer& State();

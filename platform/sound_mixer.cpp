@@ -173,7 +173,7 @@ void MixLocked(int16_t* out, uint32_t frames) {
         const uint32_t n = std::min(frames, kBlockFrames);
         std::memset(g_acc, 0, sizeof(int32_t) * 2 * n);
         for (Buffer* b : m.live) MixOne(*b, g_acc, n, outRate);
-        MixMovie(m.movie, g_acc, n, outRate, m.movieRoom);
+        for (MovieInput& in : m.movies) MixMovie(in, g_acc, n, outRate, m.movieRoom);
         if (outChannels == 2) {
             for (uint32_t i = 0; i < 2 * n; ++i) out[i] = Saturate(g_acc[i]);
         } else {
@@ -188,7 +188,7 @@ void AdvanceLocked(uint32_t frames) {
     Mixer& m = State();
     const uint32_t outRate = m.output.samplesPerSec ? m.output.samplesPerSec : 44100;
     for (Buffer* b : m.live) Advance(*b, frames, outRate);
-    AdvanceMovie(m.movie, frames, outRate, m.movieRoom);
+    for (MovieInput& in : m.movies) AdvanceMovie(in, frames, outRate, m.movieRoom);
 }
 
 }  // namespace platform::sound

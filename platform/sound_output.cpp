@@ -1,6 +1,6 @@
 // Where the mix goes: an SDL2 audio device, or the headless test output,
 // which mixes as the fake clock moves and can copy the mix to a raw file
-// (SORVEK_HEADLESS_AUDIO). Also the movie input and the test faults.
+// (SORVEK_HEADLESS_AUDIO). Also the movie inputs and the test faults.
 #include <SDL.h>
 
 #include <algorithm>
@@ -111,7 +111,7 @@ void AdvanceTestOutput(uint32_t ms) {
 
 void ResetForTests() {
     CloseSoundOutput();
-    CloseMovieAudio();
+    CloseAllMovieAudio();
     Mixer& m = State();
     {
         std::lock_guard lock(m.lock);
@@ -176,10 +176,21 @@ void CloseSoundOutput() {
     sound::g_file = nullptr;
 }
 
-bool OpenMovieAudio(uint32_t samplesPerSec, uint16_t channels) {
+namespace {
+
+// The input with the id (lock held), or null.
+sound::MovieInput* FindMovieInput(uint32_t input) {
+    if (input == 0) return nullptr;
+    for (sound::MovieInput& in : State().movies)
+        if (in.open && in.id == input) return &in;
+    return nullptr;
+}
+
+}  // namespace
+
+uint32_t OpenMovieAudio(uint32_t samplesPerSec, uint16_t channels) {
     if (samplesPerSec < kSoundFrequencyMin || samplesPerSec > kSoundFrequencyMax || channels < 1 || channels > 2)
-        return false;
-    CloseMovieAudio();
+        return 0;
     sound::MovieInput fresh;
     fresh.open = true;
     fresh.rate = samplesPerSec;
@@ -189,60 +200,84 @@ bool OpenMovieAudio(uint32_t samplesPerSec, uint16_t channels) {
     fresh.capacityFrames = std::max<uint32_t>(samplesPerSec / 2, 1024);
     fresh.ring.assign(static_cast<size_t>(fresh.capacityFrames) * channels, 0);
     std::lock_guard lock(State().lock);
-    State().movie = std::move(fresh);
-    return true;
+    for (sound::MovieInput& in : State().movies) {
+        if (in.open) continue;
+        if (++State().nextMovieId == 0) ++State().nextMovieId;
+        fresh.id = State().nextMovieId;
+        // The old ring goes with `fresh` when it leaves (it is empty: a
+        // closed input gave its ring away).
+        std::swap(in, fresh);
+        return in.id;
+    }
+    return 0;
 }
 
-bool WriteMovieAudio(const int16_t* samples, uint32_t frames) {
+bool WriteMovieAudio(uint32_t input, const int16_t* samples, uint32_t frames) {
     sound::Mixer& m = State();
     std::unique_lock lock(m.lock);
     while (frames > 0) {
-        sound::MovieInput& in = m.movie;
-        if (!in.open) return false;
-        const uint64_t read = std::min<uint64_t>(in.position >> 32, in.written);
-        const uint64_t room = in.capacityFrames - (in.written - read);
+        sound::MovieInput* in = FindMovieInput(input);
+        if (!in) return false;
+        const uint64_t read = std::min<uint64_t>(in->position >> 32, in->written);
+        const uint64_t room = in->capacityFrames - (in->written - read);
         if (room == 0) {
             m.movieRoom.wait(lock);
             continue;
         }
         const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(room, frames));
         for (uint32_t i = 0; i < n; ++i) {
-            const size_t at = static_cast<size_t>((in.written + i) % in.capacityFrames) * in.channels;
-            for (uint16_t c = 0; c < in.channels; ++c) in.ring[at + c] = samples[static_cast<size_t>(i) * in.channels + c];
+            const size_t at = static_cast<size_t>((in->written + i) % in->capacityFrames) * in->channels;
+            for (uint16_t c = 0; c < in->channels; ++c)
+                in->ring[at + c] = samples[static_cast<size_t>(i) * in->channels + c];
         }
-        in.written += n;
-        samples += static_cast<size_t>(n) * in.channels;
+        in->written += n;
+        samples += static_cast<size_t>(n) * in->channels;
         frames -= n;
     }
     return true;
 }
 
-void SetMovieAudioGain(float gain) {
+void SetMovieAudioGain(uint32_t input, float gain) {
     std::lock_guard lock(State().lock);
-    State().movie.gain = std::clamp(gain, 0.0f, 1.0f);
+    if (sound::MovieInput* in = FindMovieInput(input)) in->gain = std::clamp(gain, 0.0f, 1.0f);
 }
 
-uint64_t MovieAudioFramesPlayed() {
+uint64_t MovieAudioFramesPlayed(uint32_t input) {
     std::lock_guard lock(State().lock);
-    return State().movie.played;
+    const sound::MovieInput* in = FindMovieInput(input);
+    return in ? in->played : 0;
 }
 
-uint32_t MovieAudioRoom() {
+uint32_t MovieAudioRoom(uint32_t input) {
     std::lock_guard lock(State().lock);
-    const sound::MovieInput& in = State().movie;
-    if (!in.open) return 0;
-    const uint64_t read = std::min<uint64_t>(in.position >> 32, in.written);
-    return static_cast<uint32_t>(in.capacityFrames - (in.written - read));
+    const sound::MovieInput* in = FindMovieInput(input);
+    if (!in) return 0;
+    const uint64_t read = std::min<uint64_t>(in->position >> 32, in->written);
+    return static_cast<uint32_t>(in->capacityFrames - (in->written - read));
 }
 
-void CloseMovieAudio() {
+void CloseMovieAudio(uint32_t input) {
     sound::MovieInput dead;
     {
         std::lock_guard lock(State().lock);
-        dead = std::move(State().movie);
-        State().movie = sound::MovieInput{};
+        sound::MovieInput* in = FindMovieInput(input);
+        if (!in) return;
+        // The ring is freed outside the lock, away from the mixer.
+        dead = std::move(*in);
+        *in = sound::MovieInput{};
     }
     State().movieRoom.notify_all();
+}
+
+void CloseAllMovieAudio() {
+    for (int i = 0; i < kMaxMovieInputs; ++i) {
+        uint32_t id;
+        {
+            std::lock_guard lock(State().lock);
+            id = State().movies[i].open ? State().movies[i].id : 0;
+        }
+        CloseMovieAudio(id);
+    }
 }
 
 namespace headless {

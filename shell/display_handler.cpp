@@ -3,6 +3,7 @@
 // keys and suspend requests.
 #include <cmath>
 
+#include "audio/movie.h"
 #include "engine/config/settings.h"
 #include "engine/system/mainwindow.h"
 #include "engine/system/windowutil.h"
@@ -167,6 +168,7 @@ int DisplayMessageHandler(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             ShowWindow(window, SW_RESTORE);
             DebouncedSwitch(!DisplayState.full_screen);
         }
+        audio::PlaceMovieWindow();
         return 0;
     }
     return DisplayState.full_screen ? FullScreenMessage(window, message, wParam, lParam)

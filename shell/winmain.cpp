@@ -74,6 +74,7 @@
 #include "save/save_state.h"
 #include "save/load_save.h"
 #include "save/loadsave_dialog.h"
+#include "save/system_requests.h"
 #include "save/save_at_exit.h"
 #include "save/save_file_dialog.h"
 #include "save/slot_commands.h"
@@ -452,6 +453,8 @@ void InstallBuiltServices() {
     SetKeepAudioHook(audio::KeepAudioOnNextReset);
     audio::RegisterMovieCommands();
     ShellServices.close_movie = audio::CloseMovie;
+    save::SystemRequestHooks().hide_movie = audio::HideMovie;
+    save::SystemRequestHooks().show_movie = audio::ShowMovie;
     InstallMenuServices();
 }
 
@@ -577,6 +580,8 @@ int WinMain(const std::vector<std::string>& args) {
         return -1;
     }
     if (GetDefInt("JOYUSE", 0) != 0 && ReadRegInt(G(), L(), "JoyUse", 0) != 0) SetJoyUse(GetDefInt("JOYUSE", 0));
+    // The movie engine, stepped on when the last run died inside a movie start.
+    GetMoviePlayMethod();
     ShellServices.build_glyph_caches();
     ShellServices.init_sound();
     ShellServices.connect_debugger(JoinArguments(args).c_str());

@@ -133,12 +133,13 @@ TEST_F(SoundDeviceTest, ARepeatedVolumeMovesOneMillibel) {
 TEST_F(SoundDeviceTest, MovieInputPlaysAfterShutdown) {
     ASSERT_EQ(InitSound(), 0);
     ShutdownSound();
-    ASSERT_TRUE(platform::OpenMovieAudio(44100, 2));
+    const uint32_t input = platform::OpenMovieAudio(44100, 2);
+    ASSERT_NE(input, 0u);
     std::vector<int16_t> pcm(2 * 8, 1234);
-    ASSERT_TRUE(platform::WriteMovieAudio(pcm.data(), 8));
+    ASSERT_TRUE(platform::WriteMovieAudio(input, pcm.data(), 8));
     std::vector<int16_t> out = headless::MixFrames(8);
     EXPECT_EQ(out, pcm);
-    platform::CloseMovieAudio();
+    platform::CloseMovieAudio(input);
 }
 
 TEST_F(SoundDeviceTest, TheExitHandlerShutsDownAndClosesTheOutput) {

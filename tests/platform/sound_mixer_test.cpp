@@ -264,17 +264,43 @@ TEST_F(SoundMixer, CaptureHoldsWhatTheClockMixed) {
 }
 
 TEST_F(SoundMixer, MovieInputPlaysBesideTheBuffers) {
-    ASSERT_TRUE(OpenMovieAudio(22050, 1));
+    const uint32_t input = OpenMovieAudio(22050, 1);
+    ASSERT_NE(input, 0u);
     std::vector<int16_t> pcm = {1000, 2000, 3000, 4000};
-    ASSERT_TRUE(WriteMovieAudio(pcm.data(), 4));
-    SetMovieAudioGain(0.5f);
+    ASSERT_TRUE(WriteMovieAudio(input, pcm.data(), 4));
+    SetMovieAudioGain(input, 0.5f);
     std::vector<int16_t> out = headless::MixFrames(10);
     // The last frame is held for its second half: there is nothing after it yet.
     const int16_t expected[] = {500, 750, 1000, 1250, 1500, 1750, 2000, 2000, 0, 0};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(out[2 * i], expected[i]) << i;
-    EXPECT_EQ(MovieAudioFramesPlayed(), 4u);
-    CloseMovieAudio();
-    EXPECT_FALSE(WriteMovieAudio(pcm.data(), 4));
+    EXPECT_EQ(MovieAudioFramesPlayed(input), 4u);
+    CloseMovieAudio(input);
+    EXPECT_FALSE(WriteMovieAudio(input, pcm.data(), 4));
+}
+
+// A window movie beside a page movie: every input open is mixed, each at its
+// own gain; a closed one's id is dead (never reused), and no more than the
+// inputs there are open.
+TEST_F(SoundMixer, MovieInputsMixTogether) {
+    const uint32_t a = OpenMovieAudio(22050, 1), b = OpenMovieAudio(22050, 1);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    ASSERT_NE(a, b);
+    std::vector<int16_t> pcm(4, 2000);
+    ASSERT_TRUE(WriteMovieAudio(a, pcm.data(), 4));
+    ASSERT_TRUE(WriteMovieAudio(b, pcm.data(), 4));
+    SetMovieAudioGain(b, 0.5f);
+    EXPECT_EQ(headless::MixFrames(2)[0], 3000);
+    CloseMovieAudio(a);
+    EXPECT_FALSE(WriteMovieAudio(a, pcm.data(), 1));
+    EXPECT_EQ(MovieAudioRoom(a), 0u);
+    EXPECT_EQ(headless::MixFrames(2)[0], 1000);
+    std::vector<uint32_t> more;
+    for (int i = 0; i < kMaxMovieInputs + 1; ++i) more.push_back(OpenMovieAudio(22050, 1));
+    EXPECT_EQ(std::count(more.begin(), more.end(), 0u), 2) << "one input was still open";
+    EXPECT_EQ(std::count(more.begin(), more.end(), a), 0) << "an id came back";
+    CloseAllMovieAudio();
+    EXPECT_FALSE(WriteMovieAudio(b, pcm.data(), 1));
 }
 
 TEST_F(SoundMixer, FaultsFailTheNextCalls) {

@@ -172,9 +172,10 @@ TEST_F(SoundSdl, TheCallbackPathAllocatesNothing) {
         SetSoundBufferPan(b, (i - 23) * 100);
         PlaySoundBuffer(b, i % 4 != 0);
     }
-    ASSERT_TRUE(OpenMovieAudio(48000, 2));
+    const uint32_t input = OpenMovieAudio(48000, 2);
+    ASSERT_NE(input, 0u);
     std::vector<int16_t> movie(2 * 4800, 1000);
-    ASSERT_TRUE(WriteMovieAudio(movie.data(), 4800));
+    ASSERT_TRUE(WriteMovieAudio(input, movie.data(), 4800));
     std::vector<int16_t> out(2 * 44100);
     g_allocations = 0;
     t_counting = true;

@@ -42,7 +42,8 @@ TEST(DemoPageMovieXvfb, ColoursInTurnAndTheToneOnDisk) {
     // The colours seen, one entry per change; the clip loops, so red, green
     // and blue follow each other within a few of its three seconds.
     std::string seen;
-    for (int i = 0; i < 80 && seen.find("RGB") == std::string::npos; ++i) {
+    // The page movie starts once the window movie part has played (about 6 s).
+    for (int i = 0; i < 250 && seen.find("RGB") == std::string::npos; ++i) {
         const char c = Classify(game.Pixel(game.Shot("movie"), kX, kY));
         if (c != '?' && (seen.empty() || seen.back() != c)) seen.push_back(c);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -56,10 +57,12 @@ TEST(DemoPageMovieXvfb, ColoursInTurnAndTheToneOnDisk) {
     const std::vector<uint8_t> bytes = testsupport::ReadFileBytes(file);
     std::vector<int16_t> mix(bytes.size() / 2);
     std::memcpy(mix.data(), bytes.data(), mix.size() * 2);
-    ASSERT_GT(mix.size(), 44100u * 2) << "less than a second written";
-    EXPECT_GT(testsupport::ToneAmplitude(mix, 2, 3000, 44100), 1000);
+    ASSERT_GT(mix.size(), 44100u * 2 * 2) << "less than two seconds written";
+    // The last second and a half, while the page movie loops.
+    const size_t frames = mix.size() / 2, tail = 66150;
+    EXPECT_GT(testsupport::ToneAmplitude(mix, 2, 3000, 44100, frames - tail, tail), 1000);
     // A tone the demo never plays stays quiet beside it.
-    EXPECT_LT(testsupport::ToneAmplitude(mix, 2, 2600, 44100), 300);
+    EXPECT_LT(testsupport::ToneAmplitude(mix, 2, 2600, 44100, frames - tail, tail), 300);
 }
 
 }  // namespace

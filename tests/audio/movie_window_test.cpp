@@ -1,0 +1,413 @@
+// Window movies through the script commands, headless on the fake clock:
+// the colour clips in a child area over a grey front page, read back from
+// the window; the mapping through the view, hiding, the tracker timer, the
+// state and the wait under each engine, files in a row, the wait's keys and
+// clicks, the next volume, the sound, and the crash guard in the registry.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "audio/audio_channels.h"
+#include "audio/movie.h"
+#include "audio/sound_device.h"
+#include "audio/stream.h"
+#include "engine/config/registry.h"
+#include "engine/config/regstore.h"
+#include "engine/config/settings.h"
+#include "engine/vm/engine_commands.h"
+#include "engine/vm/run_hooks.h"
+#include "engine/vm/thread.h"
+#include "graphics/pages/pixels.h"
+#include "graphics/screen/present.h"
+#include "platform/headless.h"
+#include "platform/movie.h"
+#include "platform/movie_area.h"
+#include "platform/sound.h"
+#include "tests/audio/movie_clips.h"
+#include "tests/graphics/page_command_fixture.h"
+#include "tests/support/goertzel.h"
+#include "tests/support/missing_tool.h"
+
+namespace {
+
+namespace headless = platform::headless;
+using audio::MovieState;
+using namespace movieclips;
+
+constexpr uint32_t kPlay = 0xa79731a2, kLoopPlay = 0xd14a4d9c, kSegmentPlay = 0x18423eaa, kStop = 0x221c2cc2,
+                   kStat = 0xd6c3bbac, kVol = 0xe3605cfa, kWait = 0xf63cb36c, kTexturePlay = 0x6f5689e4;
+constexpr int32_t kGrey = 0x00808080;
+constexpr const char* kFlag = "AbnormalMovieTerminateFlg";
+
+std::set<int> g_down;
+std::vector<int> g_taken;
+
+class MovieWindowTest : public pagetest::PageCommandTest {
+public:
+    platform::HWND main = nullptr;
+    graphics::TPage* front = nullptr;
+    testsupport::TempDir registry;
+
+    void SetUp() override {
+        PageCommandTest::SetUp();
+        if (!testsupport::HaveProgram("ffmpeg")) SORVEK_SKIP_MISSING() << "ffmpeg not installed";
+        ASSERT_TRUE(Clips().ok) << "ffmpeg could not make the clips";
+        Definitions("CLIENT_WIDTH 640\nCLIENT_HEIGHT 480\n");
+        engine::SetRegistryFolder(registry.path.string());
+        engine::SetArchiveBaseDirOnDisk(Clips().dir.path.string());
+        main = MakeMainWindow(640, 480);
+        front = graphics::CreatePage24(640, 480, 1);
+        graphics::GrpFillRect(front, graphics::TRect{0, 0, 640, 480}, kGrey);
+        graphics::SetFrontPage(front);
+        audio::ResetMoviesForTests();
+        audio::ResetSoundDeviceForTests();
+        // stop_sound's reset runs the stream worker's passes here, on the
+        // fake clock's own thread.
+        audio::ResetStreamsForTests();
+        audio::SetStreamWorkerThreaded(false);
+        audio::RegisterMovieCommands();
+        platform::SetMovieFrameWaitForTests(true);
+        g_down.clear();
+        g_taken.clear();
+        engine::EngineCommandHooks.is_input_down = [](int input) { return g_down.count(input) ? 1 : 0; };
+        engine::RunHooks.take_input_trigger = [](int input) -> uint32_t {
+            g_taken.push_back(input);
+            return 0;
+        };
+        Method(1);
+    }
+    void TearDown() override {
+        audio::ResetMoviesForTests();
+        platform::SetMovieFrameWaitForTests(false);
+        EXPECT_EQ(platform::CountMoviePlayers(), 0);
+        EXPECT_EQ(platform::CountMovieAreas(), 0);
+        audio::ResetSoundDeviceForTests();
+        audio::ResetStreamsForTests();
+        audio::SetStreamWorkerThreaded(true);
+        audio::ResetAudioChannelsForTests();
+        engine::ResetEngineCommandHooks();
+        engine::ResetRunHooks();
+        engine::SetRegistryFolder("");
+        PageCommandTest::TearDown();
+    }
+
+    static void Method(int m) {
+        engine::WriteRegInt(engine::GetRegGlobalKey(), engine::GetRegLocalKey(), "MoviePlayMethod", m);
+    }
+    static std::string Flag() {
+        char text[16];
+        engine::ReadRegString(engine::GetRegGlobalKey(), engine::GetRegLocalKey(), kFlag, "none", text, sizeof text);
+        return text;
+    }
+    // The window as it shows after `ms` more: messages taken, painted.
+    Colour At(int x, int y, uint32_t ms = 0) {
+        if (ms) headless::AdvanceTime(ms);
+        platform::InvalidateRect(main, nullptr, false);
+        Drain();
+        const auto shown = headless::PresentedFrame(main);
+        if (!shown) return kOther;
+        const uint8_t* p = &shown->pixels[static_cast<size_t>(y) * shown->stride + x * 3];
+        const int32_t rgb = p[2] | p[1] << 8 | p[0] << 16;
+        return rgb == kGrey ? kBlack : Classify(rgb);  // kBlack here: the front page shows
+    }
+    // movie_wait once: 1 while it goes on (nothing pushed), else 0.
+    int Wait(std::vector<engine::TScriptValue> args) {
+        for (auto it = args.rbegin(); it != args.rend(); ++it) engine::PushValue(*it);
+        const int again = engine::FindBuiltin(kWait)->handler(static_cast<int32_t>(args.size()), 0);
+        if (!again) engine::PopValue();
+        for (size_t i = 0; i < args.size(); ++i) engine::PopValue();
+        return again;
+    }
+};
+
+#define SKIP_WITHOUT_CLIPS() \
+    if (IsSkipped()) return
+
+const char* Shown(Colour c) { return c == kBlack ? "front page" : Name(c); }
+
+TEST_F(MovieWindowTest, TheFrameFillsTheMappedRectangle) {
+    SKIP_WITHOUT_CLIPS();
+    struct Row {
+        int method;
+        double scale;
+        int origin;
+        int inside_x, inside_y, outside_x, outside_y;
+    } rows[] = {
+        // page (100, 50, 200 x 150) at scale 1: client (100, 50)-(300, 200)
+        {1, 1.0, 0, 110, 60, 90, 60},
+        {2, 1.0, 0, 290, 190, 310, 190},
+        // at scale 1.5, origin 10: client (160, 85)-(460, 310)
+        {1, 1.5, 10, 450, 300, 110, 60},
+        {2, 1.5, 10, 165, 90, 155, 90},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << "method " << r.method << " scale " << r.scale);
+        Method(r.method);
+        if (r.scale != 1.0) {
+            graphics::SetDisplayScale(static_cast<int>(640 * r.scale), static_cast<int>(480 * r.scale), r.scale,
+                                      r.scale);
+            graphics::SetDisplayOrigin(r.origin, r.origin);
+        }
+        Call(kPlay, {S("rgb.mpg"), I(0), I(100), I(50), I(200), I(150)});
+        ASSERT_TRUE(errors.empty()) << Error();
+        EXPECT_STREQ(Shown(At(r.inside_x, r.inside_y, 500)), "red");
+        EXPECT_STREQ(Shown(At(r.outside_x, r.outside_y)), "front page");
+        EXPECT_STREQ(Shown(At(r.inside_x, r.inside_y, 1000)), "green");
+        Call(kStop, {});
+        EXPECT_STREQ(Shown(At(r.inside_x, r.inside_y)), "front page");
+        graphics::SetDisplayScale(640, 480, 1.0, 1.0);
+    }
+}
+
+TEST_F(MovieWindowTest, HiddenWhileASystemScreenShowsAndTrackedByTheTimer) {
+    SKIP_WITHOUT_CLIPS();
+    Call(kPlay, {S("rgb.mpg"), I(0), I(100), I(50), I(200), I(150)});
+    EXPECT_STREQ(Shown(At(200, 100, 500)), "red");
+    audio::HideMovie();
+    EXPECT_STREQ(Shown(At(200, 100)), "front page");
+    // A parked movie is not placed by the timer, nor by a display change.
+    audio::PlaceMovieWindow();
+    EXPECT_STREQ(Shown(At(200, 100, 600)), "front page");
+    audio::ShowMovie();
+    EXPECT_STREQ(Shown(At(200, 100)), "green");
+    // The view moves: the movie follows at the tracker's next tick.
+    graphics::SetDisplayOrigin(300, 0);
+    EXPECT_STREQ(Shown(At(110, 60)), "green") << "not before the timer";
+    EXPECT_STREQ(Shown(At(110, 60, 500)), "front page");
+    EXPECT_STREQ(Shown(At(410, 60)), "green");
+    // The timer never claims its message.
+    EXPECT_EQ(audio::OnMovieTimer(main, platform::WM_TIMER, audio::kMovieTimerId, 0), 0);
+    Call(kStop, {});
+    EXPECT_EQ(engine::RemoveMessageHandler(audio::OnMovieTimer), 1) << "the tracker went with the movie";
+}
+
+TEST_F(MovieWindowTest, StatAndWaitUnderEachEngine) {
+    SKIP_WITHOUT_CLIPS();
+    struct Check {
+        uint32_t after_ms;
+        int stat;
+        Colour shown;  // kBlack: the front page
+    };
+    struct Row {
+        int method;
+        uint32_t command;
+        std::vector<Check> checks;
+    } rows[] = {
+        {1, kPlay, {{500, 1, kRed}, {1000, 1, kGreen}, {2000, 0, kBlue}}},
+        // Loop plays past the end, again from red.
+        {1, kLoopPlay, {{500, 1, kRed}, {1000, 1, kGreen}, {2000, 1, kRed}}},
+        // Segment 1000-2000: green, then stopped there with its last frame.
+        {1, kSegmentPlay, {{500, 1, kGreen}, {1000, 0, kGreen}, {2000, 0, kGreen}}},
+        {2, kPlay, {{500, 1, kRed}, {1000, 1, kGreen}, {2000, 0, kBlue}}},
+        {2, kLoopPlay, {{500, 0, kBlack}}},
+        {2, kSegmentPlay, {{500, 0, kBlack}}},
+        {0, kPlay, {{500, 0, kBlack}}},
+        {0, kLoopPlay, {{500, 0, kBlack}}},
+        {0, kSegmentPlay, {{500, 0, kBlack}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << "method " << r.method << " command " << std::hex << r.command);
+        Method(r.method);
+        if (r.command == kSegmentPlay)
+            Call(r.command, {S("rgb.mpg"), I(1000), I(2000), I(0), I(100), I(50), I(200), I(150)});
+        else
+            Call(r.command, {S("rgb.mpg"), I(0), I(100), I(50), I(200), I(150)});
+        ASSERT_TRUE(errors.empty()) << Error();
+        for (const Check& c : r.checks) {
+            SCOPED_TRACE(c.after_ms);
+            EXPECT_STREQ(Shown(At(200, 100, c.after_ms)), Shown(c.shown));
+            EXPECT_EQ(Call(kStat, {}), c.stat);
+            EXPECT_EQ(Wait({I(1)}), c.stat);
+        }
+        Call(kStop, {});
+        EXPECT_EQ(Call(kStat, {}), 0);
+        EXPECT_EQ(MovieState.window_player, 0u);
+    }
+}
+
+TEST_F(MovieWindowTest, TwoFilesInARowUnderTheFirstEngine) {
+    SKIP_WITHOUT_CLIPS();
+    Call(kPlay, {S("rgb.mpg"), I(0), I(100), I(50), I(200), I(150)});
+    EXPECT_STREQ(Shown(At(200, 100, 1500)), "green");
+    // Another file opens anew at its own rectangle, from its start.
+    Call(kPlay, {S("rgb.avi"), I(0), I(300), I(250), I(100), I(100)});
+    EXPECT_STREQ(Shown(At(350, 300, 500)), "red");
+    EXPECT_STREQ(Shown(At(200, 100)), "front page");
+    EXPECT_EQ(MovieState.window_file.substr(MovieState.window_file.size() - 7), "rgb.avi");
+    // The same file (in another case) plays on where it stands, at the old
+    // rectangle; once at its end it starts again.
+    Call(kPlay, {S("RGB.AVI"), I(0), I(0), I(0), I(50), I(50)});
+    EXPECT_STREQ(Shown(At(350, 300, 500)), "green") << "went on from 0.5 s";
+    EXPECT_EQ(Call(kStat, {}), 1);
+    EXPECT_STREQ(Shown(At(350, 300, 3000)), "blue");
+    EXPECT_EQ(Call(kStat, {}), 0);
+    Call(kPlay, {S("rgb.avi")});
+    EXPECT_STREQ(Shown(At(350, 300, 500)), "red");
+    // A segment of another file opens it anew too.
+    Call(kSegmentPlay, {S("rgb.mpg"), I(2000), I(2500), I(0), I(100), I(50), I(200), I(150)});
+    EXPECT_STREQ(Shown(At(200, 100, 200)), "blue");
+    EXPECT_STREQ(Shown(At(350, 300)), "front page");
+}
+
+TEST_F(MovieWindowTest, TheWaitEndsOnEscOnlyAsTheModeSays) {
+    SKIP_WITHOUT_CLIPS();
+    struct Row {
+        int release;
+        std::set<int> held;
+        int ends;
+    } rows[] = {
+        {1, {27}, 0}, {1, {8}, 0}, {1, {27, 8}, 1}, {0, {27}, 1}, {0, {8}, 0}, {0, {}, 0},
+    };
+    Call(kLoopPlay, {S("rgb.mpg"), I(0)});
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << "release " << r.release << " held " << r.held.size());
+        engine::SetReleaseMode(r.release ? 2 : 0);  // 2: a current archive mounted, release
+        g_down = r.held;
+        g_taken.clear();
+        EXPECT_EQ(Wait({}), r.ends ? 0 : 1);
+        if (r.ends) {
+            EXPECT_EQ(g_taken, (std::vector<int>{33, 34}));
+            EXPECT_EQ(engine::CurrentFrame()->wake_time, 0u);
+        } else {
+            EXPECT_NE(engine::CurrentFrame()->wake_time, 0u) << "wakes in 10 ms";
+        }
+    }
+    EXPECT_EQ(Call(kStat, {}), 1) << "the wait's end leaves the movie playing";
+}
+
+TEST_F(MovieWindowTest, AClickEndsTheWaitOnlyWhenAsked) {
+    SKIP_WITHOUT_CLIPS();
+    Call(kLoopPlay, {S("rgb.mpg"), I(0)});
+    engine::TScriptThread* t = engine::CurrentThread();
+    for (int click_ends : {0, 1}) {
+        SCOPED_TRACE(click_ends);
+        t->decide_flag = 1234;
+        t->skip_flag = 0;
+        EXPECT_EQ(Wait({I(click_ends)}), click_ends ? 0 : 1);
+        EXPECT_EQ(t->decide_flag, click_ends ? 0u : 1234u);
+    }
+    t->cancel_flag = 99;
+    EXPECT_EQ(Wait({}), 0) << "click_ends is 1 by default";
+    EXPECT_EQ(t->cancel_flag, 0u);
+}
+
+TEST_F(MovieWindowTest, TheVolumeServesTheNextStartOnly) {
+    SKIP_WITHOUT_CLIPS();
+    for (int method : {1, 2}) {
+        SCOPED_TRACE(method);
+        Method(method);
+        Call(kVol, {I(300)});
+        EXPECT_EQ(MovieState.mci_next_volume, 300);
+        EXPECT_EQ(MovieState.ds_next_volume, 300);
+        Call(kPlay, {S("rgb.mpg"), I(0)});
+        EXPECT_EQ(method == 1 ? MovieState.mci_next_volume : MovieState.ds_next_volume, 1000);
+        EXPECT_EQ(method == 1 ? MovieState.ds_next_volume : MovieState.mci_next_volume, 300) << "the other's stays";
+        Call(kStop, {});
+        audio::SetMovieVolume(1000);
+    }
+}
+
+TEST_F(MovieWindowTest, StopSoundEndsTheStreamsNotTheMoviesTone) {
+    SKIP_WITHOUT_CLIPS();
+    for (int method : {1, 2}) {
+        SCOPED_TRACE(method);
+        Method(method);
+        ASSERT_EQ(audio::InitSound(), 0);
+        Call(kPlay, {S("rgb.mpg"), I(1)});
+        EXPECT_FALSE(audio::IsSoundReady()) << "the streams gave the device up";
+        headless::CaptureAudio(true);
+        for (int i = 0; i < 15; ++i) At(200, 100, 100);
+        const std::vector<int16_t> mix = headless::TakeCapturedAudio();
+        headless::CaptureAudio(false);
+        const int channels = platform::SoundOutputFormat().channels;
+        const double rate = platform::SoundOutputFormat().samplesPerSec;
+        ASSERT_GT(mix.size(), rate);
+        EXPECT_GT(testsupport::ToneAmplitude(mix, channels, 440, rate), 1000);
+        Call(kStop, {});
+        audio::ResetSoundDeviceForTests();
+    }
+}
+
+TEST_F(MovieWindowTest, AWindowMovieAndAPageMovieSoundTogetherUnderTheFirstEngine) {
+    SKIP_WITHOUT_CLIPS();
+    ASSERT_EQ(audio::InitSound(), 0);
+    Call(kPlay, {S("rgb.mpg"), I(0)});
+    Call(kTexturePlay, {S("rgb.avi")});
+    EXPECT_NE(MovieState.player, 0u);
+    EXPECT_NE(MovieState.window_player, 0u);
+    headless::CaptureAudio(true);
+    for (int i = 0; i < 10; ++i) At(200, 100, 100);
+    const std::vector<int16_t> mix = headless::TakeCapturedAudio();
+    headless::CaptureAudio(false);
+    const int channels = platform::SoundOutputFormat().channels;
+    const double rate = platform::SoundOutputFormat().samplesPerSec;
+    // Two tones of one frequency in step add up: more than one alone gives.
+    EXPECT_GT(testsupport::ToneAmplitude(mix, channels, 440, rate), 1000);
+    // Under the second engine a window movie takes the one player over.
+    Method(2);
+    Call(kPlay, {S("rgb.mpg"), I(0)});
+    EXPECT_EQ(MovieState.player, 0u);
+    EXPECT_NE(MovieState.window_player, 0u);
+    Call(kTexturePlay, {S("rgb.avi")});
+    EXPECT_EQ(MovieState.window_player, 0u);
+    EXPECT_NE(MovieState.player, 0u);
+}
+
+TEST_F(MovieWindowTest, TheCrashGuardInTheRegistry) {
+    SKIP_WITHOUT_CLIPS();
+    Call(kPlay, {S("rgb.mpg"), I(0)});
+    EXPECT_EQ(Flag(), "0");
+    // Missing files and the "none" engine pass the guard too.
+    Call(kPlay, {S("none.mpg")});
+    EXPECT_EQ(Flag(), "0");
+    Call(kStop, {});
+    // A start that dies between the two writes leaves "1" on disk ...
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        audio::SetMovieStartProbeForTests([] { _exit(3); });
+        Call(kPlay, {S("rgb.mpg"), I(0)});
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(Flag(), "1");
+    // ... so every window movie start does nothing,
+    Call(kPlay, {S("rgb.mpg"), I(0)});
+    EXPECT_EQ(MovieState.window_player, 0u);
+    // and the next run's first GetMoviePlayMethod steps the engine (1 -> 2
+    // with MOVIEMETHOD on) and clears the flag.
+    engine::ResetSettingsCaches();
+    EXPECT_EQ(engine::GetMoviePlayMethod(), 2);
+    EXPECT_EQ(Flag(), "0");
+    Call(kPlay, {S("rgb.mpg"), I(0)});
+    EXPECT_EQ(MovieState.window_engine, 2);
+}
+
+TEST_F(MovieWindowTest, FilesThatCannotPlayLeaveNoMovieButTheTracker) {
+    SKIP_WITHOUT_CLIPS();
+    const std::string cannot = "movie_play : \x83\x80\x81\x5b\x83\x72\x81\x5b\x83\x74\x83\x40\x83\x43\x83\x8b"
+                               "[noise.mpg]\x82\xf0\x8d\xc4\x90\xb6\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";
+    const std::string missing = "movie_play : \x83\x80\x81\x5b\x83\x72\x81\x5b\x83\x74\x83\x40\x83\x43\x83\x8b"
+                                "[none.mpg]\x82\xaa\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb9\x82\xf1";
+    for (uint32_t command : {kPlay, kLoopPlay, kSegmentPlay}) {
+        SCOPED_TRACE(command);
+        const bool segment = command == kSegmentPlay;
+        Call(command, segment ? std::vector<engine::TScriptValue>{S("noise.mpg"), I(0), I(100), I(0)}
+                              : std::vector<engine::TScriptValue>{S("noise.mpg"), I(0)});
+        EXPECT_EQ(Error(), cannot);
+        EXPECT_EQ(Call(kStat, {}), 0);
+        EXPECT_EQ(platform::CountMoviePlayers(), 0);
+        EXPECT_TRUE(MovieState.timer_set);
+        Call(command, segment ? std::vector<engine::TScriptValue>{S("none.mpg"), I(0), I(100), I(0)}
+                              : std::vector<engine::TScriptValue>{S("none.mpg"), I(0)});
+        EXPECT_EQ(Error(), missing);
+        Call(kStop, {});
+    }
+}
+
+}  // namespace
