@@ -2,7 +2,10 @@
 // 1280x720 30 fps clips (10 s, made by ffmpeg from its test sources), beside
 // ffmpeg itself decoding the same file to null (goal: within 1.3x); and the
 // main thread's share of a frame, the fetch into the frame page, beside a
-// plain copy of the page's bytes (goal: within 2x).
+// plain copy of the page's bytes (goal: within 2x). And a window movie:
+// presenting a 1920x1080 window with a 640x480 movie frame stretched over
+// it beside presenting its client surface alone (goal: within 1.5x), on the
+// SDL backend (offscreen when there is no display).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,13 +13,19 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/message.h"
 #include "platform/movie.h"
+#include "platform/movie_area.h"
+#include "platform/paint.h"
+#include "platform/platform.h"
+#include "platform/window.h"
 
 extern char** environ;
 
@@ -146,5 +155,69 @@ void BM_PageMemcpy(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PageMemcpy)->Arg(640)->Arg(1280);
+
+platform::LRESULT PaintProc(platform::HWND w, platform::UINT m, platform::WPARAM wp, platform::LPARAM lp) {
+    if (m != platform::WM_PAINT) return platform::DefWindowProc(w, m, wp, lp);
+    platform::PAINTSTRUCT ps;
+    platform::BeginPaint(w, &ps);
+    platform::EndPaint(w, &ps);
+    return 0;
+}
+
+// A 1920x1080 window on the SDL backend, shown.
+platform::HWND BigWindow() {
+    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!platform::Init(platform::BackendKind::Sdl)) return nullptr;
+    platform::WNDCLASS cls;
+    cls.lpfnWndProc = PaintProc;
+    cls.className = "MOVIE_BENCH";
+    platform::RegisterClass(cls);
+    platform::RECT r{0, 0, 1920, 1080};
+    platform::AdjustWindowRect(&r, platform::WS_POPUP, false);
+    platform::HWND w = platform::CreateWindowEx(0, "MOVIE_BENCH", "bench", platform::WS_POPUP, 0, 0, r.Width(),
+                                                r.Height(), nullptr, false);
+    platform::ShowWindow(w, platform::SW_SHOW);
+    return w;
+}
+
+// One present: the whole client invalidated and painted, then the pump's
+// poll, which renders and presents.
+void PresentOnce(platform::HWND w) {
+    platform::InvalidateRect(w, nullptr, false);
+    platform::MSG m;
+    while (platform::PeekMessage(&m, nullptr, 0, 0, platform::PM_REMOVE)) platform::DispatchMessage(&m);
+    platform::PeekMessage(&m, nullptr, 0, 0, platform::PM_NOREMOVE);
+}
+
+void BM_PresentClientAlone(benchmark::State& state) {
+    platform::HWND w = BigWindow();
+    if (!w) return state.SkipWithError("no SDL video");
+    for (auto _ : state) PresentOnce(w);
+    platform::Shutdown();
+}
+BENCHMARK(BM_PresentClientAlone)->Unit(benchmark::kMillisecond);
+
+void BM_PresentWithMovieFrame(benchmark::State& state) {
+    if (!TheClips().ok) return state.SkipWithError("ffmpeg could not make the clips");
+    platform::HWND w = BigWindow();
+    if (!w) return state.SkipWithError("no SDL video");
+    std::string error;
+    const uint32_t player = platform::OpenMoviePlayer(TheClips().Path(640), &error);
+    const uint32_t area = player ? platform::CreateMovieArea(w, player) : 0;
+    if (!area) {
+        platform::Shutdown();
+        return state.SkipWithError(error.c_str());
+    }
+    platform::PlayMovieArea(area, 0, -1, true);
+    for (auto _ : state) {
+        // A new frame for every present (the move marks it so).
+        platform::MoveMovieArea(area, platform::RECT{0, 0, 1920, 1080});
+        PresentOnce(w);
+    }
+    platform::DestroyMovieArea(area);
+    platform::CloseMoviePlayer(player);
+    platform::Shutdown();
+}
+BENCHMARK(BM_PresentWithMovieFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
