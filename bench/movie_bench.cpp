@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/movie.h"
 #include "platform/movie_area.h"
@@ -142,6 +143,35 @@ void BM_MovieFrameFetchIntoPage(benchmark::State& state) {
     platform::CloseMoviePlayer(player);
 }
 BENCHMARK(BM_MovieFrameFetchIntoPage)->Arg(640)->Arg(1280);
+
+// Frames dropped at real time (goal: none): the clip played by the clock
+// for its 10 s, fetched 60 times a second as a script's frame loop would;
+// every frame of its 300 should have been shown once.
+void BM_MovieDroppedFramesAtRealTime(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = HeightOf(w);
+    if (!TheClips().ok) return state.SkipWithError("ffmpeg could not make the clips");
+    const int stride = (w * 3 + 3) & ~3;
+    std::vector<uint8_t> page(static_cast<size_t>(stride) * h);
+    int64_t shown = 0;
+    for (auto _ : state) {
+        std::string error;
+        const uint32_t player = platform::OpenMoviePlayer(TheClips().Path(w), &error);
+        if (!player) return state.SkipWithError(error.c_str());
+        const auto t0 = std::chrono::steady_clock::now();
+        platform::SetMoviePlayerClock(player, 0, platform::timeGetTime());
+        for (;;) {
+            const int64_t ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+            if (ms > kFrames * 1000 / 30 + 100) break;
+            if (platform::TakeMoviePlayerFrame(player, ms, page.data(), stride)) ++shown;
+            std::this_thread::sleep_for(std::chrono::microseconds(16667));
+        }
+        platform::CloseMoviePlayer(player);
+    }
+    state.counters["dropped"] =
+        benchmark::Counter(static_cast<double>(kFrames * state.iterations() - shown), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_MovieDroppedFramesAtRealTime)->Arg(640)->Arg(1280)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The yardstick of the fetch: the page's bytes copied once.
 void BM_PageMemcpy(benchmark::State& state) {
