@@ -41,8 +41,8 @@ TEST(DemoWindowMovieXvfb, ColoursTheWaitsEndsAndTheTone) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     ASSERT_TRUE(game.Start());
-    // The first play: its colours in turn, then the wait's end at the
-    // clip's end.
+    // The first play: its colours in turn (its red may be gone before the
+    // first screenshot of a slow start), then the wait's end at the clip's end.
     std::string seen;
     demoxvfb::Rgb bar;
     for (int i = 0; i < 150 && bar != kCyan; ++i) {
@@ -52,9 +52,13 @@ TEST(DemoWindowMovieXvfb, ColoursTheWaitsEndsAndTheTone) {
         bar = game.Pixel(shot, kX, kBarY);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_NE(seen.find("RGB"), std::string::npos) << seen;
     ASSERT_EQ(bar, kCyan) << "movie_wait did not return at the clip's end";
-    // The second play: a click on the movie ends its wait while it plays.
+    // The second play starts again from red.
+    char now = '?';
+    for (int i = 0; i < 40 && now != 'R'; ++i) now = Classify(game.Pixel(game.Shot("again"), kX, kY));
+    seen.push_back(now);
+    EXPECT_TRUE(seen.find("RGB") != std::string::npos || seen.find("GBR") != std::string::npos) << seen;
+    // A click on the movie ends the second wait while it plays.
     game.Click(1, kX, kY);
     bar = game.WaitForChange(kX, kBarY, kCyan, "clicked");
     EXPECT_EQ(bar, kWhite) << "movie_wait did not return on the click";
@@ -66,8 +70,18 @@ TEST(DemoWindowMovieXvfb, ColoursTheWaitsEndsAndTheTone) {
     std::vector<int16_t> mix(bytes.size() / 2);
     std::memcpy(mix.data(), bytes.data(), mix.size() * 2);
     ASSERT_GT(mix.size(), 44100u * 2) << "less than a second written";
-    EXPECT_GT(testsupport::ToneAmplitude(mix, 2, 3600, 44100), 1000);
-    EXPECT_LT(testsupport::ToneAmplitude(mix, 2, 3300, 44100), 300);
+    // The loudest second of the movie's tone (the file also holds the start
+    // before it and the still last frame after it).
+    double loudest = 0, beside = 0;
+    for (size_t at = 0; at + 44100 <= mix.size() / 2; at += 22050) {
+        const double a = testsupport::ToneAmplitude(mix, 2, 3600, 44100, at, 44100);
+        if (a > loudest) {
+            loudest = a;
+            beside = testsupport::ToneAmplitude(mix, 2, 3300, 44100, at, 44100);
+        }
+    }
+    EXPECT_GT(loudest, 1000);
+    EXPECT_LT(beside, 300);
 }
 
 }  // namespace
