@@ -1,6 +1,6 @@
 // The demo's window movie under Xvfb: the clip (red, green, blue for a
 // second each over a 3600 Hz tone) plays in its child area over the front
-// page at (8, 64); movie_wait returns at its end (the bar below turns
+// page at (568, 52); movie_wait returns at its end (the bar below turns
 // cyan), and on an xdotool click while the second play runs (white); SDL's
 // disk audio driver writes its tone.
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kInner = "SORVEK_DEMO_WINDOW_MOVIE_INNER";
 // The middle of the movie's 64 x 48 rectangle, and of the bar below it.
-constexpr int kX = 8 + 32, kY = 64 + 20, kBarY = 108 + 4;
+constexpr int kX = 568 + 32, kY = 52 + 20, kBarY = 96 + 4;
 const demoxvfb::Rgb kCyan{0, 255, 255}, kWhite{255, 255, 255};
 
 char Classify(const demoxvfb::Rgb& c) {
