@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/vm/opcodes.h"
 #include "engine/vm/thread.h"
 #include "engine/vm/value.h"
 
@@ -94,6 +95,59 @@ inline int32_t WrapRem(int32_t a, int32_t b) {  // b != 0
 }
 inline int32_t ShiftLeft(int32_t a, int32_t n) { return static_cast<int32_t>(uint32_t(a) << (n & 31)); }
 inline int32_t ShiftRight(int32_t a, int32_t n) { return a >> (n & 31); }
+
+// What a branch takes for true.
+inline bool Truth(const TScriptValue& c) {
+    switch (c.type) {
+    case kTypeFloat: return BitsToFloat(c.bits) != 0.0f;
+    case kTypeString: return c.str && c.str->length > 1;
+    default: return IsArrayType(c.type) ? c.arr != nullptr : AsInt(c) != 0;
+    }
+}
+
+// The int operators; false for an opcode that is not one.
+inline bool IntBinary(uint16_t op, int32_t a, int32_t b, int32_t& r) {
+    switch (op) {
+    case kOpMulInt: r = WrapMul(a, b); return true;
+    case kOpDivInt: r = b == 0 ? WrapMul(a, 10000) : WrapDiv(a, b); return true;
+    case kOpModInt: r = b == 0 ? 0 : WrapRem(a, b); return true;
+    case kOpAddInt: r = WrapAdd(a, b); return true;
+    case kOpSubInt: r = WrapSub(a, b); return true;
+    case kOpShiftRight: r = ShiftRight(a, b); return true;
+    case kOpShiftLeft: r = ShiftLeft(a, b); return true;
+    case kOpLessEqualInt: r = a <= b; return true;
+    case kOpLessInt: r = a < b; return true;
+    case kOpGreaterEqualInt: r = a >= b ? -1 : 0; return true;  // compatibility: true is -1
+    case kOpGreaterInt: r = a > b; return true;
+    case kOpEqualInt: r = a == b; return true;
+    case kOpNotEqualInt: r = a != b; return true;
+    case kOpBitXor: r = a ^ b; return true;
+    case kOpLogicalAnd: r = a != 0 && b != 0; return true;
+    case kOpLogicalOr: r = a != 0 || b != 0; return true;
+    case kOpBitAnd: r = a & b; return true;
+    case kOpBitOr: r = a | b; return true;
+    default: return false;
+    }
+}
+
+// Steps and unary flags of loads, on an int payload.
+inline int32_t ApplyIntLoadFlags(int32_t& var, uint16_t flags) {
+    int32_t r = var;
+    switch (varflags::Step(flags)) {
+    case varflags::kPreIncrement: r = var = WrapAdd(var, 1); break;
+    case varflags::kPreDecrement: r = var = WrapSub(var, 1); break;
+    case varflags::kPostIncrement: var = WrapAdd(var, 1); break;
+    case varflags::kPostDecrement: var = WrapSub(var, 1); break;
+    default: break;
+    }
+    switch (varflags::Unary(flags)) {
+    case varflags::kNegate: return WrapSub(0, r);
+    case varflags::kLogicalNot: return r == 0;
+    case varflags::kBitNot: return ~r;
+    default: return r;
+    }
+}
+uint32_t ApplyFloatLoadFlags(uint32_t& bits, uint16_t flags);
 
 // "+=" on a string slot: the slot becomes its text followed by tail, the
 // value cell on top is dropped, and unless pop the new string (under key)

@@ -9,7 +9,6 @@
 
 namespace engine::vmexec {
 
-int32_t ApplyIntLoadFlags(int32_t& var, uint16_t flags);
 uint32_t ApplyFloatLoadFlags(uint32_t& bits, uint16_t flags);
 
 namespace {

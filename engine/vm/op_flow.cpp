@@ -23,14 +23,6 @@ bool ReadOffsetTarget(Exec& x, uint8_t*& target) {
     return true;
 }
 
-bool Truth(const TScriptValue& c) {
-    switch (c.type) {
-    case kTypeFloat: return BitsToFloat(c.bits) != 0.0f;
-    case kTypeString: return c.str && c.str->length > 1;
-    default: return IsArrayType(c.type) ? c.arr != nullptr : AsInt(c) != 0;
-    }
-}
-
 void Call(Exec& x, uint16_t op) {
     if (!Have(x, kCallOperandSize)) return void(AbortBadCode(x, "call operand"));
     const uint32_t key = PeekU32(x.ip);

@@ -32,30 +32,6 @@ int CompareText(const TScriptValue& a, const TScriptValue& b) {
     return platform::CompareNoCase(AsText(a), AsText(b));
 }
 
-bool IntBinary(uint16_t op, int32_t a, int32_t b, int32_t& r) {
-    switch (op) {
-    case kOpMulInt: r = WrapMul(a, b); return true;
-    case kOpDivInt: r = b == 0 ? WrapMul(a, 10000) : WrapDiv(a, b); return true;
-    case kOpModInt: r = b == 0 ? 0 : WrapRem(a, b); return true;
-    case kOpAddInt: r = WrapAdd(a, b); return true;
-    case kOpSubInt: r = WrapSub(a, b); return true;
-    case kOpShiftRight: r = ShiftRight(a, b); return true;
-    case kOpShiftLeft: r = ShiftLeft(a, b); return true;
-    case kOpLessEqualInt: r = a <= b; return true;
-    case kOpLessInt: r = a < b; return true;
-    case kOpGreaterEqualInt: r = a >= b ? -1 : 0; return true;  // compatibility: true is -1
-    case kOpGreaterInt: r = a > b; return true;
-    case kOpEqualInt: r = a == b; return true;
-    case kOpNotEqualInt: r = a != b; return true;
-    case kOpBitXor: r = a ^ b; return true;
-    case kOpLogicalAnd: r = a != 0 && b != 0; return true;
-    case kOpLogicalOr: r = a != 0 || b != 0; return true;
-    case kOpBitAnd: r = a & b; return true;
-    case kOpBitOr: r = a | b; return true;
-    default: return false;
-    }
-}
-
 // Float arithmetic gives a float; float comparisons an int.
 bool FloatBinary(uint16_t op, float a, float b, TScriptValue& left) {
     switch (op) {

@@ -63,24 +63,6 @@ void Retype(TScriptValue& e, int type) {
 
 }  // namespace
 
-// Steps and unary flags of loads, on an int payload.
-int32_t ApplyIntLoadFlags(int32_t& var, uint16_t flags) {
-    int32_t r = var;
-    switch (varflags::Step(flags)) {
-    case varflags::kPreIncrement: r = var = WrapAdd(var, 1); break;
-    case varflags::kPreDecrement: r = var = WrapSub(var, 1); break;
-    case varflags::kPostIncrement: var = WrapAdd(var, 1); break;
-    case varflags::kPostDecrement: var = WrapSub(var, 1); break;
-    default: break;
-    }
-    switch (varflags::Unary(flags)) {
-    case varflags::kNegate: return WrapSub(0, r);
-    case varflags::kLogicalNot: return r == 0;
-    case varflags::kBitNot: return ~r;
-    default: return r;
-    }
-}
-
 uint32_t ApplyFloatLoadFlags(uint32_t& bits, uint16_t flags) {
     float var = BitsToFloat(bits);
     float r = var;

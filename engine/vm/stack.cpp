@@ -17,14 +17,6 @@ void GrowStackFor(TScriptThread* t, int32_t sp) {
     }
 }
 
-void PopValue() {
-    TCallFrame* f = VmCurrent.frame;
-    // Never below the dummy cell at index 0.
-    if (f->sp <= 1) return;
-    --f->sp;
-    ReleaseValue(VmCurrent.thread->stack[f->sp]);
-}
-
 void PushFloat(uint32_t bits) {
     TScriptValue c = MakeInt(0);
     c.type = kTypeFloat;

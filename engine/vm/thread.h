@@ -154,7 +154,13 @@ inline void PushValue(const TScriptValue& cell) {
     t->stack[f->sp] = cell;
     if (++f->sp >= t->stack_capacity - kTableHeadroom) GrowStackFor(t, f->sp);
 }
-void PopValue();
+// Never below the dummy cell at index 0.
+inline void PopValue() {
+    TCallFrame* f = VmCurrent.frame;
+    if (f->sp <= 1) return;
+    --f->sp;
+    ReleaseValue(VmCurrent.thread->stack[f->sp]);
+}
 // Index sp - 1; argument k is k - 1 cells below.
 inline TScriptValue* GetStackTop() { return &VmCurrent.thread->stack[VmCurrent.frame->sp - 1]; }
 inline void PushInt(int32_t value) { PushValue(MakeInt(value)); }

@@ -90,21 +90,12 @@ void InitValue(TScriptValue& cell) {
     }
 }
 
-void ReleaseValue(TScriptValue& cell) {
-    switch (cell.type) {
-    case kTypeString:
+void ReleaseObjectOf(TScriptValue& cell) {
+    if (cell.type == kTypeString) {
         ReleaseString(cell.str);
-        break;
-    case kTypeIntArray:
-    case kTypeFloatArray:
-    case kTypeStringArray:
+    } else {
         ReleaseArray(cell.arr);
-        break;
-    default:
-        break;
     }
-    cell.type = kTypeInt;
-    cell.raw = 0;
 }
 
 void CopyValue(TScriptValue& dst, const TScriptValue& src) {

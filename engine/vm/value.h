@@ -129,9 +129,16 @@ void ReleaseArray(TScriptArray* a);
 // Give the cell the initial payload of its type (0; a new ""; a new 1x1x1
 // array of 0 or ""). Whatever the cell held before is not released.
 void InitValue(TScriptValue& cell);
+// Drops the reference of a string or array cell (by the cell's own type);
+// the rest of ReleaseValue, kept out of line so the number case stays small.
+void ReleaseObjectOf(TScriptValue& cell);
 // Drop the cell's reference (strings and arrays by the cell's own type). The
 // cell is left as int 0 so a stray second release does nothing.
-void ReleaseValue(TScriptValue& cell);
+inline void ReleaseValue(TScriptValue& cell) {
+    if (IsRefType(cell.type)) ReleaseObjectOf(cell);
+    cell.type = kTypeInt;
+    cell.raw = 0;
+}
 // Copy all 16 bytes and add a reference for strings and arrays.
 void CopyValue(TScriptValue& dst, const TScriptValue& src);
 

@@ -1,0 +1,103 @@
+// The inline forms of the hot opcodes against the edges where they hand the
+// instruction back to its family: conversions on assignment, load steps and
+// unary flags, a float read of an int slot, and pushes at the point where the
+// stack grows.
+#include <cstdio>
+
+#include "interp_fixture.h"
+
+using namespace engine;
+
+namespace {
+
+class FastOps : public vmtest::InterpTest {
+protected:
+    // Captured cells as "i:N" or "f:BITS" (hex), in order.
+    std::vector<std::string> Cells() const {
+        std::vector<std::string> v;
+        for (const auto& c : vmtest::CapturedCells()) {
+            char text[32];
+            if (c.type == kTypeFloat) {
+                std::snprintf(text, sizeof text, "f:%08x", c.bits);
+            } else {
+                std::snprintf(text, sizeof text, "%c:%d", c.type == kTypeInt ? 'i' : '?', c.i);
+            }
+            v.push_back(text);
+        }
+        return v;
+    }
+};
+
+TEST_F(FastOps, LocalsLoadsAndAssignments) {
+    const struct {
+        const char* name;
+        const char* code;  // "CAP" stands for builtin.pop capture 1
+        std::vector<std::string> cells;
+    } rows[] = {
+        {"set.i of a float truncates", "locals 0\npush.f 2.75\nset.i.pop int|frame 0 0\nload int|frame 0 0\nCAP",
+         {"i:2"}},
+        {"set.i of a huge float gives INT_MIN", "locals 0\npush.f 3e10\nset.i int|frame 0 0\nCAP\nload int|frame 0 0\nCAP",
+         {"i:-2147483648", "i:-2147483648"}},
+        {"set.f of an int converts", "locals 1\npush.i -3\nset.f.pop float|frame 0 0\nload float|frame 0 0\nCAP",
+         {"f:c0400000"}},
+        {"set.f kept leaves the float", "locals 1\npush.i 2\nset.f float|frame 0 0\nCAP", {"f:40000000"}},
+        {"a float load of an int slot keeps its bits", "locals 0\npush.i 7\nset.i.pop int|frame 0 0\nload float|frame 0 0\nCAP",
+         {"f:00000007"}},
+        {"postinc gives the old value", "locals 0\nload int|frame|postinc 0 0\nCAP\nload int|frame 0 0\nCAP",
+         {"i:0", "i:1"}},
+        {"predec with neg", "locals 0\nload int|frame|predec|neg 0 0\nCAP\nload int|frame 0 0\nCAP",
+         {"i:1", "i:-1"}},
+        {"postdec with lnot", "locals 0\nload int|frame|postdec|lnot 0 0\nCAP\nload int|frame|bnot 0 0\nCAP",
+         {"i:1", "i:0"}},
+        {"preinc wraps", "locals 0\npush.i 0x7fffffff\nset.i.pop int|frame 0 0\nload int|frame|preinc 0 0\nCAP",
+         {"i:-2147483648"}},
+        {"a float slot with a step goes the long way",
+         "locals 1\npush.f 1.5\nset.f.pop float|frame 0 0\nload float|frame|postinc 0 0\nCAP\nload float|frame 0 0\nCAP",
+         {"f:3fc00000", "f:40200000"}},
+        {"an int load of a float slot is a mismatch and gives 0",
+         "locals 1\npush.f 1.5\nset.f.pop float|frame 0 0\nload int|frame 0 0\nCAP", {"i:0"}},
+        {"greater-equal is -1", "push.i 3\npush.i 3\nge.i\nCAP\npush.i 2\npush.i 3\nge.i\nCAP", {"i:-1", "i:0"}},
+        {"an int operator takes float bits as an int", "push.f 1\npush.i 1\nadd.i\nCAP", {"i:1065353217"}},
+    };
+    for (const auto& r : rows) {
+        std::string code = r.code;
+        for (size_t at; (at = code.find("CAP")) != std::string::npos;) code.replace(at, 3, "builtin.pop capture 1");
+        FreeAllScriptObjects();
+        ResetThread(thread);
+        vmtest::CapturedCells().clear();
+        Start(std::string(".entry main\nmain:\n") + code + "\nret\n");
+        TurnReporting();
+        EXPECT_EQ(Cells(), r.cells) << r.name;
+        EXPECT_EQ(thread->depth, 0) << r.name;
+    }
+}
+
+// Each inline push (a load, an int, a float) left on the stack, 1100 times:
+// the stack grows by the rule at the same cell as PushValue grows it, and
+// every cell keeps its value.
+TEST_F(FastOps, PushesAcrossTheGrowthOfTheStack) {
+    for (const char* push : {"load int|frame 0 0", "push.i 5", "push.f 0.5"}) {
+        FreeAllScriptObjects();
+        ResetThread(thread);
+        Start(std::string(".entry main\nmain:\nlocals 0\nloop:\n") + push +
+              "\nload int|frame|preinc 0 0\npush.i 1100\nlt.i\njt loop\nret\n");
+        Turn();
+        ASSERT_EQ(Sp(), 2 + 1100) << push;  // the dummy cell, the local, the pushes
+        EXPECT_EQ(thread->stack_capacity, 1280) << push;
+        for (int k = 0; k < 1100; ++k) {
+            const TScriptValue& c = thread->stack[2 + k];
+            if (push[0] == 'l') {
+                ASSERT_EQ(c.type, kTypeInt) << k;
+                ASSERT_EQ(c.i, k) << k;
+            } else if (push[5] == 'i') {
+                ASSERT_EQ(c.type, kTypeInt) << k;
+                ASSERT_EQ(c.i, 5) << k;
+            } else {
+                ASSERT_EQ(c.type, kTypeFloat) << k;
+                ASSERT_EQ(c.bits, FloatToBits(0.5f)) << k;
+            }
+        }
+    }
+}
+
+}  // namespace
