@@ -57,7 +57,7 @@ enum FastHandler : uint8_t {
     kSlow, kLoadLocal, kPushInt, kPushFloat, kAddInt, kSubInt, kMulInt, kLessInt,
     kLessEqualInt, kGreaterInt, kGreaterEqualInt, kEqualInt, kNotEqualInt, kBitAnd,
     kBitOr, kLogicalAnd, kLogicalOr, kJump, kJumpIfTrue, kJumpIfFalse, kPop, kSetInt,
-    kSetFloat, kSetIntPop, kSetFloatPop,
+    kSetFloat, kSetIntPop, kSetFloatPop, kPushString, kAddString,
 };
 
 constexpr std::array<uint8_t, kOpcodeSpace> BuildHandlers() {
@@ -72,6 +72,7 @@ constexpr std::array<uint8_t, kOpcodeSpace> BuildHandlers() {
         {kOpJump, kJump}, {kOpJumpIfTrue, kJumpIfTrue}, {kOpJumpIfFalse, kJumpIfFalse},
         {kOpPop, kPop}, {kOpSetInt, kSetInt}, {kOpSetFloat, kSetFloat},
         {kOpSetInt + kPopFormDelta, kSetIntPop}, {kOpSetFloat + kPopFormDelta, kSetFloatPop},
+        {kOpPushString, kPushString}, {kOpAddString, kAddString},
     };
     for (const auto& [code, handler] : fast) t[code] = handler;
     return t;
@@ -187,6 +188,8 @@ void ExecuteTurn() {
         case kJumpIfTrue: if (FastBranch(x, r, true)) continue; break;
         case kJumpIfFalse: if (FastBranch(x, r, false)) continue; break;
         case kPop: if (FastPop(r)) continue; break;
+        case kPushString: if (FastPushString(x, r, left)) continue; break;
+        case kAddString: if (FastAddString(r, left)) continue; break;
         case kSetInt: if (FastSetLocal<kOpSetInt, false>(x, r)) continue; break;
         case kSetFloat: if (FastSetLocal<kOpSetFloat, false>(x, r)) continue; break;
         case kSetIntPop: if (FastSetLocal<kOpSetInt, true>(x, r)) continue; break;

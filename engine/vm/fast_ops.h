@@ -5,11 +5,14 @@
 // string where a number is expected, a stack about to grow) and then answers
 // false untouched, so the family runs the instruction from its operand as
 // before: one behaviour, two speeds. None of them calls anything that can
-// read the frame, change VmState, the current thread or the budget (the only
-// call is the release of a stray string or array).
+// read the frame, change VmState or the current thread (the calls are the
+// release of a stray string or array, and the allocation of a string).
 #pragma once
 
+#include <string_view>
+
 #include "engine/vm/exec.h"
+#include "engine/vm/interpreter.h"
 
 namespace engine::vmexec {
 
@@ -158,6 +161,45 @@ inline bool FastSetLocal(const Exec& x, Regs& r) {
     e = value;
     r.ip += kVariableOperandSize;
     if (kPop) PopCell(r);
+    return true;
+}
+
+// The string opcodes allocate, and an allocation may spend the budget (the
+// fuzz targets' allocation bound sets it to 0): the loop's copy of the
+// budget goes out and comes back around it.
+inline TScriptValue CountedJoin(std::string_view head, std::string_view tail, uint64_t& left) {
+    SetInstructionBudget(left);
+    TScriptValue c = MakeInt(0);
+    c.type = kTypeString;
+    c.str = NewJoinedString(head, tail);
+    left = GetInstructionBudget();
+    return c;
+}
+
+inline bool FastPushString(const Exec& x, Regs& r, uint64_t& left) {
+    if (!HaveAt(x, r, 2)) return false;
+    const int16_t len = PeekI16(r.ip);
+    if (len < 1 || !HaveAt(x, r, 2 + static_cast<size_t>(len)) || !RoomForPush(r)) return false;
+    // The operand counts the NUL; the text is what lies before it.
+    const std::string_view text(reinterpret_cast<const char*>(r.ip + 2), static_cast<size_t>(len - 1));
+    const TScriptValue c = CountedJoin(text, {}, left);
+    r.ip += 2 + len;
+    r.s[r.sp++] = c;
+    return true;
+}
+
+// add.s: whatever is not a string reads as "". Two pops above the dummy
+// cell only; a join beyond the longest string is the family's error.
+inline bool FastAddString(Regs& r, uint64_t& left) {
+    if (!FrameHas(r, 2) || r.sp < 3) return false;
+    TScriptValue& a = r.s[r.sp - 2];
+    TScriptValue& b = r.s[r.sp - 1];
+    if (AsText(a).size() + AsText(b).size() > kMaxStringBytes) return false;
+    const TScriptValue c = CountedJoin(AsText(a), AsText(b), left);
+    ReleaseValue(b);
+    ReleaseValue(a);
+    a = c;
+    --r.sp;
     return true;
 }
 

@@ -58,9 +58,9 @@ bool ObjectBinary(uint16_t op, const TScriptValue& a, const TScriptValue& b, TSc
             r = MakeString(AsText(a));
             return true;
         }
-        std::string joined(AsText(a));
-        joined += AsText(b);
-        r = MakeString(joined);
+        r = MakeInt(0);
+        r.type = kTypeString;
+        r.str = NewJoinedString(AsText(a), AsText(b));
         return true;
     }
     case kOpLessEqualString: r = MakeInt(CompareText(a, b) <= 0); return true;
@@ -109,6 +109,15 @@ void ExecOperator(Exec& x, uint16_t op) {
     if (!HaveCells(x, 2)) return void(AbortBadCode(x, "operator without operands"));
     TScriptValue& left = s[Sp(x) - 2];
     TScriptValue& right = s[Sp(x) - 1];
+    // The three groups take disjoint opcodes; strings first, as the int and
+    // float groups are mostly done by the loop itself.
+    TScriptValue result;
+    if (ObjectBinary(op, left, right, result)) {
+        PopValue();
+        PopValue();
+        PushValue(result);
+        return;
+    }
     int32_t r;
     if (IntBinary(op, AsInt(left), AsInt(right), r)) {
         SetInt(left, r);
@@ -119,13 +128,6 @@ void ExecOperator(Exec& x, uint16_t op) {
     if (FloatBinary(op, AsFloat(left), AsFloat(right), left)) {
         ReleaseValue(right);
         --Sp(x);
-        return;
-    }
-    TScriptValue result;
-    if (ObjectBinary(op, left, right, result)) {
-        PopValue();
-        PopValue();
-        PushValue(result);
         return;
     }
     AbortBadCode(x, "operator");

@@ -247,9 +247,7 @@ void AppendToStringSlot(TScriptString*& slot, std::string_view tail, uint32_t ke
     if (StringView(slot).size() + tail.size() > kMaxStringBytes) {
         ReportScriptError(kMsgStringTooLong, kMaxStringBytes);  // the variable keeps its text
     } else {
-        std::string joined(StringView(slot));
-        joined += tail;
-        made = NewString(joined);
+        made = NewJoinedString(StringView(slot), tail);
         ReleaseString(slot);
         slot = made;
     }

@@ -12,15 +12,29 @@ constexpr size_t kArrayHeader = (sizeof(TScriptArray) + 7) & ~size_t{7};
 size_t ElementWidth(uint16_t kind) {
     return kind == kTypeStringArray ? sizeof(TScriptString*) : sizeof(int32_t);
 }
+
+// Every byte of the object is written here or by the caller (the text), so
+// the block is not cleared first.
+TScriptString* AllocString(size_t bytes) {
+    auto* s = static_cast<TScriptString*>(VmAllocUncleared(offsetof(TScriptString, text) + bytes + 1));
+    s->refs = 1;
+    s->save_offset = 0;
+    s->length = static_cast<int32_t>(bytes + 1);
+    s->text[bytes] = '\0';
+    return s;
+}
 }  // namespace
 
 TScriptString* NewString(std::string_view text) {
-    auto* s = static_cast<TScriptString*>(
-        VmAlloc(offsetof(TScriptString, text) + text.size() + 1));
-    s->refs = 1;
-    s->length = static_cast<int32_t>(text.size() + 1);
+    TScriptString* s = AllocString(text.size());
     if (!text.empty()) std::memcpy(s->text, text.data(), text.size());
-    s->text[text.size()] = '\0';
+    return s;
+}
+
+TScriptString* NewJoinedString(std::string_view head, std::string_view tail) {
+    TScriptString* s = AllocString(head.size() + tail.size());
+    if (!head.empty()) std::memcpy(s->text, head.data(), head.size());
+    if (!tail.empty()) std::memcpy(s->text + head.size(), tail.data(), tail.size());
     return s;
 }
 

@@ -92,6 +92,9 @@ inline TScriptValue MakeFloat(float f, uint32_t key = 0) {
 
 // A new string object with one reference: `text` plus a NUL.
 TScriptString* NewString(std::string_view text);
+// A new string object with one reference: head, tail and a NUL (the caller
+// keeps the sum within kMaxStringBytes).
+TScriptString* NewJoinedString(std::string_view head, std::string_view tail);
 // Longest text a joined string may have: keeps every length inside the
 // int32 length field with room to spare, and every allocation sane.
 constexpr size_t kMaxStringBytes = size_t{1} << 28;

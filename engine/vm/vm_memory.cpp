@@ -12,6 +12,8 @@ void* VmAlloc(size_t bytes) {
     return p;
 }
 
+void* VmAllocUncleared(size_t bytes) { return AllocMem(bytes); }
+
 void* VmRealloc(void* block, size_t bytes) { return ReallocMem(block, bytes); }
 
 void VmFree(void* block) { FreeMem(block); }

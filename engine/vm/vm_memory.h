@@ -9,6 +9,7 @@
 namespace engine {
 
 void* VmAlloc(size_t bytes);                  // zeroed
+void* VmAllocUncleared(size_t bytes);         // for a block the caller fills whole
 void* VmRealloc(void* block, size_t bytes);   // new tail not zeroed
 void VmFree(void* block);
 

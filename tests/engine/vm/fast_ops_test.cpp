@@ -4,6 +4,8 @@
 // stack grows.
 #include <cstdio>
 
+#include "engine/system/alloc.h"
+
 #include "interp_fixture.h"
 
 using namespace engine;
@@ -17,6 +19,10 @@ protected:
         std::vector<std::string> v;
         for (const auto& c : vmtest::CapturedCells()) {
             char text[32];
+            if (c.type == kTypeString) {
+                v.push_back("s:" + c.text);
+                continue;
+            }
             if (c.type == kTypeFloat) {
                 std::snprintf(text, sizeof text, "f:%08x", c.bits);
             } else {
@@ -58,6 +64,10 @@ TEST_F(FastOps, LocalsLoadsAndAssignments) {
          "locals 1\npush.f 1.5\nset.f.pop float|frame 0 0\nload int|frame 0 0\nCAP", {"i:0"}},
         {"greater-equal is -1", "push.i 3\npush.i 3\nge.i\nCAP\npush.i 2\npush.i 3\nge.i\nCAP", {"i:-1", "i:0"}},
         {"an int operator takes float bits as an int", "push.f 1\npush.i 1\nadd.i\nCAP", {"i:1065353217"}},
+        {"add.s joins", "push.s \"ab\"\npush.s \"cd\"\nadd.s\nCAP", {"s:abcd"}},
+        {"add.s reads a number as empty", "push.i 5\npush.s \"x\"\nadd.s\nCAP\npush.s \"y\"\npush.f 2\nadd.s\nCAP",
+         {"s:x", "s:y"}},
+        {"push.s of the empty string", "push.s \"\"\nCAP", {"s:"}},
     };
     for (const auto& r : rows) {
         std::string code = r.code;
@@ -97,6 +107,23 @@ TEST_F(FastOps, PushesAcrossTheGrowthOfTheStack) {
                 ASSERT_EQ(c.bits, FloatToBits(0.5f)) << k;
             }
         }
+    }
+}
+
+// The fuzz targets bound a script's memory by ending it once an allocation
+// passes a budget: the inline string opcodes allocate too, and the budget
+// they spend is the one the loop then stops on.
+TEST_F(FastOps, AnAllocationBudgetStopsAnEndlessLoopOfStrings) {
+    for (const char* body : {"push.s \"abc\"\npop", "push.s \"ab\"\npush.s \"cd\"\nadd.s\npop"}) {
+        FreeAllScriptObjects();
+        ResetThread(thread);
+        Start(std::string(".entry main\nmain:\ntop:\n") + body + "\njmp top\n");
+        SetAllocationBudget(4096, [] { SetInstructionBudget(0); });
+        Turn();
+        SetAllocationBudget(kNoAllocationBudget);
+        EXPECT_EQ(VmState, kVmStop) << body;
+        EXPECT_EQ(GetInstructionBudget(), 0u) << body;
+        SetInstructionBudget(kNoInstructionBudget);
     }
 }
 
