@@ -57,7 +57,8 @@ enum FastHandler : uint8_t {
     kSlow, kLoadLocal, kPushInt, kPushFloat, kAddInt, kSubInt, kMulInt, kLessInt,
     kLessEqualInt, kGreaterInt, kGreaterEqualInt, kEqualInt, kNotEqualInt, kBitAnd,
     kBitOr, kLogicalAnd, kLogicalOr, kJump, kJumpIfTrue, kJumpIfFalse, kPop, kSetInt,
-    kSetFloat, kSetIntPop, kSetFloatPop, kPushString, kAddString,
+    kSetFloat, kSetIntPop, kSetFloatPop, kPushString, kAddString, kCall, kCallDiscard,
+    kArgs, kReturn,
 };
 
 constexpr std::array<uint8_t, kOpcodeSpace> BuildHandlers() {
@@ -72,7 +73,8 @@ constexpr std::array<uint8_t, kOpcodeSpace> BuildHandlers() {
         {kOpJump, kJump}, {kOpJumpIfTrue, kJumpIfTrue}, {kOpJumpIfFalse, kJumpIfFalse},
         {kOpPop, kPop}, {kOpSetInt, kSetInt}, {kOpSetFloat, kSetFloat},
         {kOpSetInt + kPopFormDelta, kSetIntPop}, {kOpSetFloat + kPopFormDelta, kSetFloatPop},
-        {kOpPushString, kPushString}, {kOpAddString, kAddString},
+        {kOpPushString, kPushString}, {kOpAddString, kAddString}, {kOpCall, kCall},
+        {kOpCallDiscard, kCallDiscard}, {kOpArgs, kArgs}, {kOpReturn, kReturn},
     };
     for (const auto& [code, handler] : fast) t[code] = handler;
     return t;
@@ -190,6 +192,10 @@ void ExecuteTurn() {
         case kPop: if (FastPop(r)) continue; break;
         case kPushString: if (FastPushString(x, r, left)) continue; break;
         case kAddString: if (FastAddString(r, left)) continue; break;
+        case kCall: if (FastCall(x, r, false)) continue; break;
+        case kCallDiscard: if (FastCall(x, r, true)) continue; break;
+        case kArgs: if (FastArgs(x, r)) continue; break;
+        case kReturn: if (FastReturn(x, r)) continue; break;
         case kSetInt: if (FastSetLocal<kOpSetInt, false>(x, r)) continue; break;
         case kSetFloat: if (FastSetLocal<kOpSetFloat, false>(x, r)) continue; break;
         case kSetIntPop: if (FastSetLocal<kOpSetInt, true>(x, r)) continue; break;

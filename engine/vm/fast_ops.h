@@ -13,6 +13,7 @@
 
 #include "engine/vm/exec.h"
 #include "engine/vm/interpreter.h"
+#include "engine/vm/object.h"
 
 namespace engine::vmexec {
 
@@ -200,6 +201,89 @@ inline bool FastAddString(Regs& r, uint64_t& left) {
     ReleaseValue(a);
     a = c;
     --r.sp;
+    return true;
+}
+
+// call and call.pop to a target already in the operand's cache, with room
+// for the argument count and a frame to spare. The new frame becomes the
+// loop's (x and r), as after the family's call and Reload.
+inline bool FastCall(Exec& x, Regs& r, bool discard) {
+    if (!HaveAt(x, r, kCallOperandSize)) return false;
+    TScriptThread* t = x.thread;
+    const int16_t n = PeekI16(r.ip + 8);
+    if (n < 0 || !FrameHas(r, n) || !RoomForPush(r) || t->depth + 1 >= kMaxCallDepth) return false;
+    const uint8_t* target = CallTargetAt(PeekU32(r.ip + kCallCacheOffset));
+    if (!target) return false;
+    TCallFrame& caller = *x.frame;
+    caller.discard_result = discard;
+    caller.ip = r.ip + kCallOperandSize;
+    r.s[r.sp] = MakeInt(n);
+    const int32_t base = r.sp + 1;
+    caller.sp = r.sp - n;
+    TCallFrame& f = t->frames[t->depth + 1];
+    f = TCallFrame{};
+    f.ip = target;
+    f.sp = f.base = base;
+    f.line = caller.line;
+    ++t->depth;
+    VmCurrent.frame = &f;
+    x.frame = &f;
+    x.ip = const_cast<uint8_t*>(target);
+    if (!InBlock(x, x.ip)) ResolveBlock(x);
+    r.ip = x.ip;
+    r.sp = r.base = base;
+    return true;
+}
+
+// args whose declared types the caller's arguments all have.
+inline bool FastArgs(const Exec& x, Regs& r) {
+    if (!HaveAt(x, r, 2)) return false;
+    const int16_t n = PeekI16(r.ip);
+    if (n < 0 || !HaveAt(x, r, 2 + static_cast<size_t>(n))) return false;
+    const uint8_t* types = r.ip + 2;
+    const int32_t count = r.base >= 1 ? AsInt(r.s[r.base - 1]) : 0;
+    if (n > count) return false;
+    for (int k = 1; k <= n; ++k) {
+        if (types[k - 1] > kTypeStringArray) return false;
+        const int32_t at = r.base - 1 - k;
+        if (at >= 1 && r.s[at].type != types[k - 1]) return false;
+    }
+    r.ip += 2 + n;
+    return true;
+}
+
+// ret from a frame without an exit point into a caller with code left.
+inline bool FastReturn(Exec& x, Regs& r) {
+    TScriptThread* t = x.thread;
+    TCallFrame* f = x.frame;
+    if (f->exit_point || t->depth == 0) return false;
+    TCallFrame& caller = t->frames[t->depth - 1];
+    if (!caller.ip) return false;
+    f->sp = r.sp;  // the frame's ip stays as the family leaves it
+    TScriptValue* s = r.s;
+    const int32_t from = caller.sp;
+    const int32_t to = r.sp;
+    if (caller.discard_result || to <= from) {
+        for (int32_t k = to - 1; k >= from; --k) ReleaseValue(s[k]);
+        caller.sp = from;
+        if (!caller.discard_result) {
+            s[from] = MakeInt(0);  // a callee that left nothing gives 0
+            caller.sp = from + 1;
+        }
+    } else {
+        for (int32_t k = to - 2; k >= from; --k) ReleaseValue(s[k]);
+        if (to - 1 != from) {
+            s[from] = s[to - 1];
+            s[to - 1] = MakeInt(0);
+        }
+        caller.sp = from + 1;
+    }
+    --t->depth;
+    VmCurrent.frame = &caller;
+    x.frame = &caller;
+    x.ip = const_cast<uint8_t*>(caller.ip);
+    if (!InBlock(x, x.ip)) ResolveBlock(x);
+    LoadRegs(x, r);
     return true;
 }
 

@@ -127,4 +127,17 @@ TEST_F(FastOps, AnAllocationBudgetStopsAnEndlessLoopOfStrings) {
     }
 }
 
+// A call whose target lies in another object, made twice so that the second
+// one takes the target from the operand's cache: the call moves into that
+// object's code block and the return back into the caller's.
+TEST_F(FastOps, CallsIntoAnotherObjectAndBack) {
+    Load("other", ".func \"seven\" seven\nseven:\nargs 0\nload int|frame 0 -2\npush.i 7\nadd.i\nret\n");
+    Start(".entry main\nmain:\nlocals 0\nloop:\nload int|frame 0 0\ncall \"seven\" 1\nbuiltin.pop capture 1\n"
+          "push.i 1\ncall.pop \"seven\" 1\nload int|frame|preinc 0 0\npush.i 3\nlt.i\njt loop\nret\n");
+    Turn();
+    EXPECT_EQ(Cells(), (std::vector<std::string>{"i:7", "i:8", "i:9"}));
+    EXPECT_EQ(thread->depth, 0);
+    EXPECT_EQ(Sp(), 2);  // the dummy cell and the local: call.pop left nothing
+}
+
 }  // namespace
