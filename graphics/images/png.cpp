@@ -104,27 +104,41 @@ int ReadPngHeader(const char* name) {
     return FinishPngRead(file, kPngOk, name);
 }
 
+namespace {
+
+// A kept page of the memory is taken over by the next picture of its size:
+// freeing the pair and making a new one for every picture hands the memory
+// back to the system and faults the fresh pages in one by one, which costs
+// as much as a good part of the decode. What is not taken is freed.
+TPage* ReuseOrCreate(TPage*& old, int width, int height, bool is8bit) {
+    TPage* page = old;
+    old = nullptr;
+    if (page && page->width == width && page->height == height && (page->is8bit != 0) == is8bit) return page;
+    FreePage(page, 1);
+    return is8bit ? CreatePage8Raw(width, height, 1) : CreatePage24Raw(width, height, 1);
+}
+
+}  // namespace
+
 int DecodePng(const char* name) {
     AddPageFreeHook(ForgetFreedPage);
     if (last_picture.valid && platform::EqualNoCase(name, last_picture.name)) return 0;
     TPage* oldColour = last_picture.colour;
     TPage* oldAlpha = last_picture.alpha;
     last_picture = LastPngPicture{};
-    FreePage(oldColour, 1);
-    FreePage(oldAlpha, 1);
     last_picture.valid = true;
     last_picture.name = platform::FoldLower(name);
     FILE* file = nullptr;
     try {
         file = OpenPngFile(name);
         // Decoded straight into the kept pages of the memory.
-        DecodePngFrom(file, [](const TPngHeader& header, TPngRows& rows) {
-            last_picture.colour = CreatePage24Raw(header.width, header.height, 1);
+        DecodePngFrom(file, [&oldColour, &oldAlpha](const TPngHeader& header, TPngRows& rows) {
+            last_picture.colour = ReuseOrCreate(oldColour, header.width, header.height, false);
             if (!last_picture.colour) return false;
             rows.colour = last_picture.colour->bits;
             rows.colourStride = last_picture.colour->stride;
             if (header.HasAlphaPage()) {
-                last_picture.alpha = CreatePage8Raw(header.width, header.height, 1);
+                last_picture.alpha = ReuseOrCreate(oldAlpha, header.width, header.height, true);
                 if (!last_picture.alpha) return false;
                 rows.alpha = last_picture.alpha->bits;
                 rows.alphaStride = last_picture.alpha->stride;
@@ -132,14 +146,18 @@ int DecodePng(const char* name) {
             return true;
         });
     } catch (TPngResult result) {
-        // No half picture stays behind.
+        // No half picture stays behind, nor the one before.
         TPage* colour = last_picture.colour;
         TPage* alpha = last_picture.alpha;
         last_picture.colour = last_picture.alpha = nullptr;
         FreePage(colour, 1);
         FreePage(alpha, 1);
+        FreePage(oldColour, 1);
+        FreePage(oldAlpha, 1);
         return FinishPngRead(file, result, name);
     }
+    FreePage(oldColour, 1);
+    FreePage(oldAlpha, 1);
     return FinishPngRead(file, kPngOk, name);
 }
 

@@ -132,6 +132,51 @@ TEST_F(Png, InterlacedEqualsPlain) {
     }
 }
 
+// The memory of the last picture keeps its pages for the next picture of
+// the same size: each load still gives its own pixels and alpha (against a
+// decode into a picture record, which keeps no pages), and the memory holds
+// the pages of the last picture only.
+TEST_F(Png, PicturesOfOneSizeInARowEachGiveTheirOwnPixels) {
+    PictureFolder folder;
+    struct Row {
+        int colorType;
+        bool transparency;
+        int w, h;
+    };
+    const Row rows[] = {
+        {PNG_COLOR_TYPE_RGB_ALPHA, false, 8, 6}, {PNG_COLOR_TYPE_RGB, false, 8, 6},
+        {PNG_COLOR_TYPE_RGB, true, 8, 6},        {PNG_COLOR_TYPE_GRAY_ALPHA, false, 8, 6},
+        {PNG_COLOR_TYPE_RGB_ALPHA, false, 5, 7}, {PNG_COLOR_TYPE_RGB, false, 5, 7},
+        {PNG_COLOR_TYPE_RGB_ALPHA, false, 8, 6},
+    };
+    int pages_with_alpha = -1;
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        const Row& row = rows[k];
+        const std::string name = "same" + std::to_string(k) + ".png";
+        imagetest::PngRecipe recipe = RecipeFor(row.colorType, row.transparency, false, row.w, row.h);
+        recipe.pixels = imagetest::TestPattern(row.w, row.h, static_cast<int>(recipe.pixels.size()) / (row.w * row.h),
+                                               static_cast<uint32_t>(k * 31 + 5));
+        folder.Write(name, imagetest::EncodePng(recipe));
+        TPictureData expected;
+        FILE* file = std::fopen(folder.Path(name).c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        DecodePngFrom(file, expected);
+        std::fclose(file);
+        std::vector<uint8_t> colour, alpha;
+        for (int y = 0; y < row.h; ++y) {
+            colour.insert(colour.end(), expected.Row(y), expected.Row(y) + 3 * row.w);
+            if (expected.hasAlpha) alpha.insert(alpha.end(), expected.AlphaRow(y), expected.AlphaRow(y) + row.w);
+        }
+        const Decoded d = LoadBoth(name);
+        ASSERT_TRUE(d.loaded) << k;
+        EXPECT_EQ(d.colour, colour) << k;
+        EXPECT_EQ(d.alpha, alpha) << k;
+        // The copies are freed: what is left of the loads is the memory's pages.
+        if (pages_with_alpha < 0) pages_with_alpha = CountPages();
+        EXPECT_EQ(CountPages(), pages_with_alpha - (expected.hasAlpha ? 0 : 1)) << k;
+    }
+}
+
 TEST_F(Png, PaletteAlphaCoversOnlyListedEntries) {
     PictureFolder folder;
     imagetest::PngRecipe recipe;
