@@ -182,6 +182,47 @@ bool TextToSurface(MemoryDc& dc, FontObject& font, std::string_view s, int64_t p
     return true;
 }
 
+// Turned text (or an "@" face) into a window's surface: drawn as a mask of
+// the clip first, then in the colours; an opaque background fills the
+// text's cell, turned as the text is.
+bool TurnedTextToSurface(MemoryDc& dc, FontObject& font, std::string_view s, int x, int y, Surface& surface,
+                         const RECT& clip) {
+    const int64_t w = clip.right - clip.left, h = clip.bottom - clip.top;
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384 || !font.face) return true;
+    std::vector<uint8_t> mask(static_cast<size_t>(w * h), 0);
+    Bitmap8 bm{mask.data(), static_cast<int>(w), static_cast<int>(h), static_cast<int>(w)};
+    gditext::DrawTurnedText(font, bm, 1, dc.align, x - clip.left, y - clip.top, s);
+    // The cell in the text's own frame (u along the line, v across it).
+    const int64_t extent = Extent(font, s), emH = font.emHeight, upem = font.face->unitsPerEm;
+    int64_t u0 = 0, v0 = 0;
+    if ((dc.align & 6) == TA_CENTER) u0 = -extent / 2;
+    else if ((dc.align & 6) == TA_RIGHT) u0 = -extent;
+    if ((dc.align & 24) == TA_BASELINE) v0 = -(emH * font.face->ascender * 2 + upem) / (2 * upem);
+    else if ((dc.align & 24) == TA_BOTTOM) v0 = -emH;
+    RECT box = font.turned ? RECT{static_cast<int>(x - v0 - emH), static_cast<int>(y + u0), static_cast<int>(x - v0),
+                                  static_cast<int>(y + u0 + extent)}
+                           : RECT{static_cast<int>(x + u0), static_cast<int>(y + v0), static_cast<int>(x + u0 + extent),
+                                  static_cast<int>(y + v0 + emH)};
+    auto bgr = [](uint32_t c, uint8_t* out) {
+        out[0] = static_cast<uint8_t>(c >> 16), out[1] = static_cast<uint8_t>(c >> 8), out[2] = static_cast<uint8_t>(c);
+    };
+    uint8_t ink[3], paper[3];
+    bgr(dc.color, ink);
+    bgr(dc.bkColor, paper);
+    for (int64_t r = 0; r < h; ++r) {
+        const int64_t py = clip.top + r;
+        for (int64_t c = 0; c < w; ++c) {
+            const int64_t px = clip.left + c;
+            const bool set = mask[static_cast<size_t>(r * w + c)] != 0;
+            const bool inBox = px >= box.left && px < box.right && py >= box.top && py < box.bottom;
+            if (!set && (dc.bkMode != OPAQUE || !inBox)) continue;
+            uint8_t* p = &surface.pixels[static_cast<size_t>(py) * surface.stride + static_cast<size_t>(px) * 3];
+            std::memcpy(p, set ? ink : paper, 3);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void core::ForgetTextDc(HDC hdc) {
@@ -332,6 +373,7 @@ bool TextOutA(HDC hdc, int x, int y, const char* text, int length) {
     if (!font || (!bitmap && !core::WindowDcTarget(hdc, &surface, &clip))) return false;
     std::string_view s(text, static_cast<size_t>(length));
     if (font->turned || font->atFace) {
+        if (surface) return TurnedTextToSurface(*dc, *font, s, x, y, *surface, clip);
         gditext::DrawTurnedText(*font, *bitmap, InkIndex(*dc), dc->align, x, y, s);
         return true;
     }
