@@ -20,7 +20,6 @@ LOGFONTA g_sample;  // what the lists paint with: the working face
 
 constexpr uint32_t kButtonFace = RGB(240, 240, 240);
 constexpr int kSampleArea = 1100;
-constexpr int kCell = 24;
 
 const TFontEntry* Current(const TFontControls& c) {
     return c.current >= 0 && c.current < static_cast<int>(c.entries.size()) ? &c.entries[c.current] : nullptr;
@@ -34,15 +33,6 @@ void SetSampleFace(const std::string& face, bool vertical) {
 }
 
 void Text(HDC dc, int x, int y, const std::string& text) { TextOutA(dc, x, y, text.data(), static_cast<int>(text.size())); }
-
-// Vertical text upright, one character under the other.
-void TextDown(HDC dc, int x, int y, const std::string& text) {
-    for (size_t i = 0; i < text.size(); y += kCell) {
-        size_t n = CharLength(text, i);
-        TextOutA(dc, x, y, text.data() + i, static_cast<int>(n));
-        i += n;
-    }
-}
 
 void Fill(const TFontControls& c, HWND dlg) {
     SendDlgItemMessage(dlg, 1009, CB_RESETCONTENT, 0, 0);
@@ -100,11 +90,13 @@ void PaintFontSample(HDC dc, const RECT& rect, const TFontControls& c, bool vert
     FillRect(dc, &rect, CreateSolidBrush(kButtonFace));
     const TFontEntry* e = Current(c);
     if (!e) return;
-    // The sample font as the list describes it, drawn upright: "@" names the
-    // same face turned for vertical writing.
+    // The sample font as the list describes it; in vertical writing the "@"
+    // face turned down the page, each column hanging left of its x.
     LOGFONTA lf = g_sample;
-    lf.lfEscapement = lf.lfOrientation = 0;
-    if (lf.lfFaceName[0] == '@') std::memmove(lf.lfFaceName, lf.lfFaceName + 1, std::strlen(lf.lfFaceName));
+    if (!vertical) {
+        lf.lfEscapement = lf.lfOrientation = 0;
+        if (lf.lfFaceName[0] == '@') std::memmove(lf.lfFaceName, lf.lfFaceName + 1, std::strlen(lf.lfFaceName));
+    }
     HFONT font = CreateFontIndirectA(&lf);
     SelectObject(dc, font);
     SetBkMode(dc, OPAQUE);
@@ -114,8 +106,8 @@ void PaintFontSample(HDC dc, const RECT& rect, const TFontControls& c, bool vert
         Text(dc, 15, c.page ? 10 : 5, e->name);
         Text(dc, 15, c.page ? 40 : 35, NoSampleText());
     } else if (vertical) {
-        TextDown(dc, 40, 0, e->name);
-        TextDown(dc, 80, 0, VerticalFontSampleText());
+        Text(dc, 40, 0, e->name);
+        Text(dc, 80, 0, VerticalFontSampleText());
     } else {
         Text(dc, 15, c.page ? 10 : 5, e->name);
         Text(dc, 15, c.page ? 40 : 35, FontSampleText());

@@ -351,12 +351,18 @@ TEST_F(SettingsDialogsTest, FontPageTurnsTheSampleAndWritesItsBoxes) {
         auto turned = font.Painted(1100);
         ASSERT_TRUE(turned);
         EXPECT_GT(InkPixels(*turned), 200);
-        // Upright characters one under the other: ink far below the first row.
-        int low = 0;
-        for (int y = 100; y < turned->height; ++y)
-            for (int x = 80; x < 110 && x < turned->width; ++x)
-                low += turned->pixels[static_cast<size_t>(y) * turned->stride + x * 3] == 0;
-        EXPECT_GT(low, 50);
+        // The turned "@" face: the sample runs down the page in a column that
+        // hangs left of its x (80), ink far below the first row and none right
+        // of the column.
+        auto inkIn = [&](int x0, int x1, int y0) {
+            int n = 0;
+            for (int y = y0; y < turned->height; ++y)
+                for (int x = x0; x < x1 && x < turned->width; ++x)
+                    n += turned->pixels[static_cast<size_t>(y) * turned->stride + x * 3] == 0;
+            return n;
+        };
+        EXPECT_GT(inkIn(56, 80, 100), 50);
+        EXPECT_EQ(inkIn(82, 110, 100), 0);
         font.SetCheck(1008, true);
         d.Click(1);
     });
