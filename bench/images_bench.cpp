@@ -9,6 +9,7 @@
 #include <string>
 #include <memory>
 #include <vector>
+#include <time.h>
 #include <unistd.h>
 
 #include "engine/files/archive.h"
@@ -94,25 +95,27 @@ Fixtures& Files() {
 // The anchor does the load's own work: a whole picture is allocated for
 // every decode (rows of a page's stride, bottom row first) and each row is
 // decoded into its place.
+void DecodeBare(const std::string& path) {
+    const size_t stride = (static_cast<size_t>(kWidth) * 3 + 3) & ~size_t{3};
+    std::unique_ptr<uint8_t[]> pixels(new uint8_t[stride * kHeight]);
+    FILE* file = std::fopen(path.c_str(), "rb");
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_set_bgr(png);
+    png_read_update_info(png, info);
+    for (int y = 0; y < kHeight; ++y) png_read_row(png, pixels.get() + stride * (kHeight - 1 - y), nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    benchmark::DoNotOptimize(pixels.get());
+    benchmark::ClobberMemory();
+}
+
 void BareLibpng(benchmark::State& state) {
     const std::string path = (Files().folder / "bench.png").string();
-    const size_t stride = (static_cast<size_t>(kWidth) * 3 + 3) & ~size_t{3};
-    for (auto _ : state) {
-        std::unique_ptr<uint8_t[]> pixels(new uint8_t[stride * kHeight]);
-        FILE* file = std::fopen(path.c_str(), "rb");
-        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        png_init_io(png, file);
-        png_read_info(png, info);
-        png_set_bgr(png);
-        png_read_update_info(png, info);
-        for (int y = 0; y < kHeight; ++y) png_read_row(png, pixels.get() + stride * (kHeight - 1 - y), nullptr);
-        png_read_end(png, nullptr);
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        benchmark::DoNotOptimize(pixels.get());
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : state) DecodeBare(path);
 }
 BENCHMARK(BareLibpng)->Unit(benchmark::kMillisecond);
 
@@ -152,6 +155,37 @@ void LoadImageMiss(benchmark::State& state, const char* first, const char* secon
     }
 }
 BENCHMARK_CAPTURE(LoadImageMiss, png, "bench.png", "bench2.png")->Unit(benchmark::kMillisecond);
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The goal's ratio in one figure: a PNG load on a cache miss over the bare
+// decode of the same file, the two taken in turns so that a busy machine
+// slows both alike (thread CPU time; the goal is at most 1.1).
+void LoadImageMissOverBareLibpng(benchmark::State& state) {
+    Files();
+    graphics::SetImageCacheBudget(0);
+    const std::string path = (Files().folder / "bench.png").string();
+    double load = 0, bare = 0;
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        double t0 = ThreadSeconds();
+        graphics::TPage* page = graphics::LoadImage(flip ? "bench.png" : "bench2.png");
+        benchmark::DoNotOptimize(page);
+        graphics::FreePage(page, 1);
+        double t1 = ThreadSeconds();
+        DecodeBare(path);
+        double t2 = ThreadSeconds();
+        load += t1 - t0;
+        bare += t2 - t1;
+    }
+    state.counters["ratio"] = bare > 0 ? load / bare : 0;
+}
+BENCHMARK(LoadImageMissOverBareLibpng)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LoadImageMiss, jpeg, "bench.jpg", "bench2.jpg")->Unit(benchmark::kMillisecond);
 
 void LoadImageHit(benchmark::State& state) {

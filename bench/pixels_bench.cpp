@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 #include "graphics/pages/pixels.h"
 
 #if SORVEK_HAVE_PIXMAN
@@ -106,6 +108,38 @@ void Pixman(benchmark::State& st, Size sz, PixOp op, bool x8) {
     for (pixman_image_t* im : {src, dst, a8, level, ink}) pixman_image_unref(im);
     Count(st, sz.w, sz.h);
 }
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The glyph fill's goal in one figure: pixman's x8r8g8b8 time for the same
+// masked fill over ours, the two taken in turns so that a busy machine slows
+// both alike (thread CPU time; at least 1 is pixman's rate or better).
+void GlyphOverPixman(benchmark::State& st, Size sz) {
+    Scene sc(sz.w, sz.h);
+    std::vector<uint32_t> d32(static_cast<size_t>(sz.w) * sz.h, 0x00404040u);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, sz.w, sz.h, d32.data(), sz.w * 4);
+    pixman_image_t* a8 = pixman_image_create_bits(PIXMAN_a8, sz.w, sz.h, reinterpret_cast<uint32_t*>(sc.mask->bits), sc.mask->stride);
+    pixman_color_t colour{0x2000, 0x4000, 0x8000, 0xFFFF};
+    pixman_image_t* ink = pixman_image_create_solid_fill(&colour);
+    double ours = 0, theirs = 0;
+    for (auto _ : st) {
+        double t0 = ThreadSeconds();
+        GrpFillMasked(sc.mask, sc.r, sc.dst, sc.r, 0x00804020);
+        benchmark::ClobberMemory();
+        double t1 = ThreadSeconds();
+        pixman_image_composite32(PIXMAN_OP_OVER, ink, a8, dst, 0, 0, 0, 0, 0, 0, sz.w, sz.h);
+        benchmark::ClobberMemory();
+        double t2 = ThreadSeconds();
+        ours += t1 - t0;
+        theirs += t2 - t1;
+    }
+    for (pixman_image_t* im : {dst, a8, ink}) pixman_image_unref(im);
+    st.counters["ratio"] = ours > 0 ? theirs / ours : 0;
+}
 #endif
 
 struct Registrar {
@@ -144,6 +178,10 @@ struct Registrar {
                                              Pixman, sz, e.pix, true);
 #endif
             }
+#if SORVEK_HAVE_PIXMAN
+            benchmark::RegisterBenchmark((std::string("pixels/glyph/over_pixman_x8r8g8b8/") + sz.name).c_str(), GlyphOverPixman,
+                                         sz);
+#endif
         }
     }
 } registrar;
