@@ -1,10 +1,9 @@
 // Fills: a solid colour, a colour blended in by weight, and a colour painted
 // through a coverage mask (the glyphs of text).
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <vector>
 
+#include "graphics/pages/ink_row.h"
 #include "graphics/pages/pixels.h"
 #include "graphics/pages/rows.h"
 #include "graphics/screen/dirty.h"
@@ -59,24 +58,7 @@ void GrpFillMasked(const TPage* mask, const TRect& mr, TPage* dp, const TRect& d
     if (!mask || !dp || !mask->is8bit || dp->is8bit || !rows::MakePlan(mask, mr, dp, dr, &p)) return;
     uint8_t c[3];
     rows::ColourBytes(colour, c);
-    // Per mask byte, the colour's weight less one (the pixel's is 256 minus
-    // it): 254 and up keeps the pixel, 1 and below paints the colour, else
-    // the pixel weighs b + 1 and the colour 256 - b.
-    static const auto table3 = [] {
-        std::array<uint32_t, 256> t{};
-        uint8_t weights[256];
-        for (int b = 0; b < 256; ++b) weights[b] = static_cast<uint8_t>(b >= 254 ? 0 : b <= 1 ? 255 : 255 - b);
-        rows::MakeSpreadTable(weights, t.data());
-        return t;
-    }();
-    const size_t n = static_cast<size_t>(p.s.w) * 3;
-    uint8_t* wrow = rows::Scratch(0, n + 1);
-    uint8_t* ink = rows::Scratch(1, n);
-    for (size_t i = 0; i < n; ++i) ink[i] = c[i % 3];
-    rows::ForEachRow(p, mask, 1, dp, 3, [&](int, const uint8_t* m, uint8_t* d) {
-        rows::SpreadWeights(m, p.s.w, table3.data(), wrow);
-        rows::WeightedRow(d, ink, wrow, n);
-    });
+    rows::ForEachRow(p, mask, 1, dp, 3, [&](int, const uint8_t* m, uint8_t* d) { rows::InkRow(d, m, c, p.s.w); });
     if (TPage* da = rows::UsableAlpha(dp)) {
         // Ink makes the destination opaque where it covers it.
         rows::ForEachRow(rows::Retarget(p, mask, da), mask, 1, da, 1, [&](int, const uint8_t* m, uint8_t* a) {
