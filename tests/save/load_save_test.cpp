@@ -93,7 +93,7 @@ protected:
         ASSERT_TRUE(start && other);
     }
     // A depth-3 save across both objects, written by the Python writer.
-    std::string Spec(int width) {
+    std::string SaveLayout(int width) {
         int32_t sp = SavePointOffset(other);
         EXPECT_GT(sp, 0);
         struct F {
@@ -127,9 +127,9 @@ protected:
                JsonList({Int(200, 9)}) + ", \"stack\": " + JsonList(stack) + "}";
     }
     std::vector<uint8_t> PythonSave(int width) {
-        testsupport::WriteFileText(dir / "spec.json", Spec(width));
+        testsupport::WriteFileText(dir / "layout.json", SaveLayout(width));
         std::string out = (dir / "python.sav").string();
-        EXPECT_EQ(RunSaveFilePy({"write", (dir / "spec.json").string(), out}), "ok");
+        EXPECT_EQ(RunSaveFilePy({"write", (dir / "layout.json").string(), out}), "ok");
         return testsupport::ReadFileBytes(out);
     }
     void UseSave(const std::vector<uint8_t>& bytes) {

@@ -1,5 +1,5 @@
 // Values described once, built three ways: live script values (with their
-// sharing), the JSON spec of the independent Python writer and reader
+// sharing), the JSON layout of the independent Python writer and reader
 // (tests/save/savefile.py), and a canonical text of live values that shows
 // structure, sharing and reference counts, to compare a round trip by.
 #pragma once
@@ -222,7 +222,7 @@ inline std::string RunSaveFilePy(const std::vector<std::string>& args) {
     return r.exit_code == 0 ? (out.empty() ? "ok" : out) : "exit " + std::to_string(r.exit_code) + ": " + out;
 }
 
-// A save spec and the live snapshot from the same rows.
+// A save layout and the live snapshot from the same rows.
 struct SaveRow {
     const char* name;
     std::vector<TVal> globals, thread, stack;
@@ -246,7 +246,7 @@ inline std::string FrameJson(const save::TSavedFrame& f) {
     return text;
 }
 
-// Fills the live snapshot; answers the Python spec of it.
+// Fills the live snapshot; answers the Python layout of it.
 inline std::string MakeSnapshot(const SaveRow& row, TLive& live) {
     FillTable(save::SnapshotTables[save::kSnapshotGlobals], row.globals, live, engine::kScopeGlobal);
     FillTable(save::SnapshotTables[save::kSnapshotThread], row.thread, live, engine::kScopeThread);

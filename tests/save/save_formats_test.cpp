@@ -42,13 +42,13 @@ protected:
         ConfigTest::TearDown();
     }
     fs::path SystemFile() { return root / "savedata" / "sorvek_system.kvm"; }
-    std::string WriteSpec(const std::string& json) {
-        testsupport::WriteFileText(dir / "spec.json", json);
-        return (dir / "spec.json").string();
+    std::string WriteLayout(const std::string& json) {
+        testsupport::WriteFileText(dir / "layout.json", json);
+        return (dir / "layout.json").string();
     }
 };
 
-std::string SystemSpec(const std::vector<TVal>& values, const std::map<int, uint32_t>& registry) {
+std::string SystemLayout(const std::vector<TVal>& values, const std::map<int, uint32_t>& registry) {
     std::string out = "{\"kind\": \"system\", \"registry\": {";
     bool first = true;
     for (auto [i, h] : registry) {
@@ -93,11 +93,11 @@ TEST_F(SaveFormats, SystemFileAgreesWithThePythonWriterBothWays) {
         std::string before = TDescriber().Table(engine::PersistentVariables);
 
         ASSERT_TRUE(save::WriteSystemFile());
-        std::string spec = WriteSpec(SystemSpec(row.values, row.registry));
+        std::string layout = WriteLayout(SystemLayout(row.values, row.registry));
         std::string theirs = (dir / "python.kvm").string();
-        ASSERT_EQ(RunSaveFilePy({"write", spec, theirs}), "ok");
+        ASSERT_EQ(RunSaveFilePy({"write", layout, theirs}), "ok");
         EXPECT_EQ(testsupport::ReadFileBytes(SystemFile()), testsupport::ReadFileBytes(theirs)) << "the same bytes";
-        EXPECT_EQ(RunSaveFilePy({"check", spec, SystemFile().string()}), "ok");
+        EXPECT_EQ(RunSaveFilePy({"check", layout, SystemFile().string()}), "ok");
         EXPECT_EQ(TDescriber().Table(engine::PersistentVariables), before) << "writing changed nothing live";
 
         // Theirs read back: the same structure, sharing and counts.
@@ -170,15 +170,15 @@ TEST_F(SaveFormats, SaveFileAgreesWithThePythonWriterBothWays) {
     for (const SaveRow& row : SaveRows()) {
         SCOPED_TRACE(row.name);
         TLive live;
-        std::string spec = WriteSpec(MakeSnapshot(row, live));
+        std::string layout = WriteLayout(MakeSnapshot(row, live));
         std::string before = DescribeSnapshot();
         fs::path ours = root / "savedata" / "sorvek_0001.sav";
         ASSERT_TRUE(save::WriteSaveFile(ours.string()));
         std::string theirs = (dir / "python.sav").string();
-        ASSERT_EQ(RunSaveFilePy({"write", spec, theirs}), "ok");
+        ASSERT_EQ(RunSaveFilePy({"write", layout, theirs}), "ok");
         std::vector<uint8_t> bytes = testsupport::ReadFileBytes(ours);
         EXPECT_EQ(bytes, testsupport::ReadFileBytes(theirs)) << "the same bytes";
-        EXPECT_EQ(RunSaveFilePy({"check", spec, ours.string()}), "ok");
+        EXPECT_EQ(RunSaveFilePy({"check", layout, ours.string()}), "ok");
         EXPECT_EQ(DescribeSnapshot(), before);
         if (row.width == 0) {
             EXPECT_EQ(bytes.size() >= save::kSaveHeaderSize + 3 * save::kSavedFrameSize &&

@@ -62,12 +62,12 @@ TEST(SaveGame, APersistentCounterAndTheReadMarksOutliveTwoRuns) {
     // The save root is the game folder (no fast-read file names another).
     fs::path system = dir / "savedata" / "sorvek_system.kvm";
     ASSERT_TRUE(fs::exists(system));
-    char spec[200];
-    std::snprintf(spec, sizeof spec,
+    char layout[200];
+    std::snprintf(layout, sizeof layout,
                   "{\"kind\": \"system\", \"registry\": {}, \"values\": [{\"key\": %u, \"type\": \"int\", \"value\": 2}]}",
                   engine::CalcCrc32("#count"));
-    testsupport::WriteFileText(dir / "spec.json", spec);
-    EXPECT_EQ(savetest::RunSaveFilePy({"check", (dir / "spec.json").string(), system.string()}), "ok");
+    testsupport::WriteFileText(dir / "layout.json", layout);
+    EXPECT_EQ(savetest::RunSaveFilePy({"check", (dir / "layout.json").string(), system.string()}), "ok");
 
     std::vector<uint8_t> marks = testsupport::ReadFileBytes(dir / "savedata" / "sorvek_readmark.kvm");
     ASSERT_EQ(marks.size(), 148u + 17u) << "one record of 8 lines";
@@ -117,14 +117,14 @@ std::string RunInProcess(bool corrupt) {
                   at);
     using savetest::Int;
     using savetest::Str;
-    std::string spec = "{\"kind\": \"save\", \"title\": \"\", \"depth\": 0, \"thumbnail\": null, \"frames\": [" +
+    std::string layout = "{\"kind\": \"save\", \"title\": \"\", \"depth\": 0, \"thumbnail\": null, \"frames\": [" +
                        std::string(frames) + "], \"audio\": \"\", \"console_open\": 0, \"backlog\": \"\", \"globals\": " +
                        savetest::JsonList({Int(engine::CalcCrc32("@g@GLOBAL"), 1234)}) + ", \"thread\": [], \"stack\": " +
                        savetest::JsonList({Int(0, 0), Str(0, "s", "title")}) + "}";
-    testsupport::WriteFileText(dir / "spec.json", spec);
+    testsupport::WriteFileText(dir / "layout.json", layout);
     fs::create_directories(dir / "savedata");
     g_save_path = (dir / "savedata" / "sorvek_0001.sav").string();
-    EXPECT_EQ(savetest::RunSaveFilePy({"write", (dir / "spec.json").string(), g_save_path}), "ok");
+    EXPECT_EQ(savetest::RunSaveFilePy({"write", (dir / "layout.json").string(), g_save_path}), "ok");
     if (corrupt) {
         std::vector<uint8_t> bytes = testsupport::ReadFileBytes(g_save_path);
         bytes[save::kSaveHeaderSize + 128] ^= 0x01;  // the top frame is no longer at the call
