@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/files/archive.h"
 #include "engine/vm/thread.h"
 #include "engine/vm/value.h"
 #include "graphics/text/backlog.h"
@@ -31,6 +32,10 @@ int64_t Render(const graphics::TTextStyle&, graphics::TPage*, std::string_view t
 }
 
 void SetUpOnce() {
+    // As a released game (an archive mounted): a replayed line that overflows
+    // the window is reported silently, not in a box whose answer would end
+    // the process.
+    engine::SetReleaseMode(2);
     engine::SelectThread(engine::CreateScriptThread(0));
     graphics::InstallBacklog();
     graphics::TMessageHooks hooks = graphics::MessageHooks();
