@@ -5,8 +5,10 @@
 // clicks, the next volume, the sound, and the crash guard in the registry.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "audio/audio_channels.h"
@@ -337,14 +339,23 @@ TEST_F(MovieWindowTest, AWindowMovieAndAPageMovieSoundTogetherUnderTheFirstEngin
     Call(kTexturePlay, {S("rgb.avi")});
     EXPECT_NE(MovieState.player, 0u);
     EXPECT_NE(MovieState.window_player, 0u);
-    headless::CaptureAudio(true);
-    for (int i = 0; i < 10; ++i) At(200, 100, 100);
-    const std::vector<int16_t> mix = headless::TakeCapturedAudio();
-    headless::CaptureAudio(false);
     const int channels = platform::SoundOutputFormat().channels;
     const double rate = platform::SoundOutputFormat().samplesPerSec;
     // Two tones of one frequency in step add up: more than one alone gives.
-    EXPECT_GT(testsupport::ToneAmplitude(mix, channels, 440, rate), 1000);
+    // The decode threads run in real time beside the headless clock: each
+    // step gives them a moment, and a second look covers a slow start.
+    double amplitude = 0;
+    for (int look = 0; look < 2 && amplitude <= 1000; ++look) {
+        headless::CaptureAudio(true);
+        for (int i = 0; i < 10; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            At(200, 100, 100);
+        }
+        const std::vector<int16_t> mix = headless::TakeCapturedAudio();
+        headless::CaptureAudio(false);
+        amplitude = testsupport::ToneAmplitude(mix, channels, 440, rate);
+    }
+    EXPECT_GT(amplitude, 1000);
     // Under the second engine a window movie takes the one player over.
     Method(2);
     Call(kPlay, {S("rgb.mpg"), I(0)});
