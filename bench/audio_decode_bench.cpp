@@ -4,9 +4,6 @@
 // every chunk (WAV) or 4096-byte piece (Ogg). Fixtures come from sox and
 // oggenc.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,34 +15,13 @@
 #include "audio/source_adpcm.h"
 #include "audio/source_ogg.h"
 #include "audio/source_wav.h"
+#include "bench/bench_tools.h"
 #include "engine/files/archive.h"
 #include "tools/arcpack/arcpack.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr double kSeconds = 20.0;
-
-bool Run(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::vector<uint8_t> Slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // A mounted V3 archive "stream" holding "music.wav" (MS-ADPCM) and
 // "music.ogg" behind other data, built once; the sources read it through the
@@ -67,15 +43,15 @@ void BuildPack(Pack& p) {
     auto src = (dir / "src.wav").string();
     auto wav = (dir / "music.wav").string();
     auto ogg = (dir / "music.ogg").string();
-    if (!Run({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", src, "synth", std::to_string(kSeconds), "pinknoise",
+    if (!benchtools::RunQuietly({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", src, "synth", std::to_string(kSeconds), "pinknoise",
               "sine", "220-880", "vol", "0.5"}) ||
-        !Run({"sox", src, "-e", "ms-adpcm", wav}) || !Run({"oggenc", "-Q", "-q", "5", "-o", ogg, src}))
+        !benchtools::RunQuietly({"sox", src, "-e", "ms-adpcm", wav}) || !benchtools::RunQuietly({"oggenc", "-Q", "-q", "5", "-o", ogg, src}))
         return;
-    p.adpcm = Slurp(wav);
+    p.adpcm = benchtools::ReadBytes(wav);
     std::vector<arcpack::TPackMember> members = {
         {"aaa_before.bin", std::vector<uint8_t>(123456, 0)},
         {"music.wav", p.adpcm},
-        {"music.ogg", Slurp(ogg)},
+        {"music.ogg", benchtools::ReadBytes(ogg)},
         {"zzz_after.bin", std::vector<uint8_t>(5000, 0)},
     };
     if (!arcpack::WriteFileAtomically((dir / "stream.arc").string(), arcpack::PackArchive(3, members))) return;

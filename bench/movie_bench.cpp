@@ -7,9 +7,6 @@
 // it beside presenting its client surface alone (goal: within 1.5x), on the
 // SDL backend (offscreen when there is no display).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_tools.h"
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/movie.h"
@@ -28,26 +26,9 @@
 #include "platform/platform.h"
 #include "platform/window.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kFrames = 300;  // 10 s at 30 fps
-
-bool Run(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 struct Clips {
     std::filesystem::path dir;
@@ -64,7 +45,7 @@ struct Clips {
     std::string Path(int w) const { return (dir / ("clip" + std::to_string(w) + ".mpg")).string(); }
     bool Make(int w, int h) {
         const std::string size = std::to_string(w) + "x" + std::to_string(h);
-        return Run({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=s=" + size + ":r=30:d=10", "-f",
+        return benchtools::RunQuietly({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=s=" + size + ":r=30:d=10", "-f",
                     "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=10", "-c:v", "mpeg1video", "-q:v",
                     "4", "-c:a", "mp2", Path(w)});
     }
@@ -106,7 +87,7 @@ void BM_FfmpegDecodeToNull(benchmark::State& state) {
     if (!TheClips().ok) return state.SkipWithError("ffmpeg could not make the clips");
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        if (!Run({"ffmpeg", "-v", "error", "-benchmark", "-i", TheClips().Path(w), "-pix_fmt", "bgr24", "-f", "null",
+        if (!benchtools::RunQuietly({"ffmpeg", "-v", "error", "-benchmark", "-i", TheClips().Path(w), "-pix_fmt", "bgr24", "-f", "null",
                   "-"}))
             return state.SkipWithError("ffmpeg failed");
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());

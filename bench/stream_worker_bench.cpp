@@ -9,9 +9,6 @@
 // ids between short real sleeps: "longest_wait_us" is the longest it waited
 // for StreamLock (the goal is under 1000).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,70 +23,80 @@
 
 #include "audio/sound_device.h"
 #include "audio/stream.h"
+#include "bench/bench_tools.h"
 #include "engine/files/archive.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "tools/arcpack/arcpack.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kStreams = 46;
 constexpr uint32_t kVirtualMs = 30000;
 
-bool Run(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::vector<uint8_t> Slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // "stream.arc" with "loop.ogg" and "loop.wav" (MS-ADPCM), 5 s each.
 bool BuildArchive(const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir);
     const std::string src = (dir / "src.wav").string();
-    if (!Run({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", src, "synth", "5", "pinknoise", "vol", "0.3"}) ||
-        !Run({"sox", src, "-e", "ms-adpcm", (dir / "loop.wav").string()}) ||
-        !Run({"oggenc", "-Q", "-o", (dir / "loop.ogg").string(), src}))
+    if (!benchtools::RunQuietly({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", src, "synth", "5", "pinknoise", "vol", "0.3"}) ||
+        !benchtools::RunQuietly({"sox", src, "-e", "ms-adpcm", (dir / "loop.wav").string()}) ||
+        !benchtools::RunQuietly({"oggenc", "-Q", "-o", (dir / "loop.ogg").string(), src}))
         return false;
     std::vector<arcpack::TPackMember> members = {
-        {"loop.ogg", Slurp(dir / "loop.ogg")},
-        {"loop.wav", Slurp(dir / "loop.wav")},
+        {"loop.ogg", benchtools::ReadBytes(dir / "loop.ogg")},
+        {"loop.wav", benchtools::ReadBytes(dir / "loop.wav")},
     };
     return arcpack::WriteFileAtomically((dir / "stream.arc").string(), arcpack::PackArchive(3, members));
 }
 
+// The archive in a folder of its own, mounted on the headless platform for
+// the benchmark's life; everything is put back and removed at its end.
+struct TMountedStreams {
+    std::filesystem::path dir;
+    const char* error = nullptr;
+    bool up = false;  // the platform was started
+    explicit TMountedStreams(const char* name)
+        : dir(std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(getpid()))) {
+        if (!BuildArchive(dir)) {
+            error = "sox/oggenc missing";
+            return;
+        }
+        up = platform::Init(platform::BackendKind::Headless);
+        engine::ResetArchives();
+        engine::SetArchiveBaseDirOnDisk(dir.string());
+        if (engine::MountArchive("stream", 1) != 2) error = "mount failed";
+    }
+    ~TMountedStreams() {
+        if (up) {
+            audio::SetStreamWorkerThreaded(true);
+            audio::ResetSoundDeviceForTests();
+            engine::ResetArchives();
+            platform::Shutdown();
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+// A fresh device and stream engine with the 46 looping streams playing.
+std::vector<int32_t> StartStreams(bool threaded) {
+    audio::ResetSoundDeviceForTests();
+    audio::ResetStreamsForTests();
+    audio::SetStreamWorkerThreaded(threaded);
+    audio::InitSound();
+    audio::StopAllStreams();
+    std::vector<int32_t> ids;
+    for (int i = 0; i < kStreams; ++i) ids.push_back(audio::PlayStream(i % 2 ? "loop.ogg" : "loop.wav", 500, 1));
+    return ids;
+}
+
 void StreamWorkerBench(benchmark::State& state) {
-    const auto dir = std::filesystem::temp_directory_path() / ("sorvek-stream-bench-" + std::to_string(getpid()));
-    if (!BuildArchive(dir)) return state.SkipWithError("sox/oggenc missing");
-    platform::Init(platform::BackendKind::Headless);
-    engine::ResetArchives();
-    engine::SetArchiveBaseDirOnDisk(dir.string());
-    if (engine::MountArchive("stream", 1) != 2) return state.SkipWithError("mount failed");
+    TMountedStreams mounted("sorvek-stream-bench");
+    if (mounted.error) return state.SkipWithError(mounted.error);
     int64_t underruns = 0;
     for (auto _ : state) {
-        audio::ResetSoundDeviceForTests();
-        audio::ResetStreamsForTests();
-        audio::SetStreamWorkerThreaded(false);
-        audio::InitSound();
-        audio::StopAllStreams();
-        std::vector<int32_t> ids;
-        for (int i = 0; i < kStreams; ++i) ids.push_back(audio::PlayStream(i % 2 ? "loop.ogg" : "loop.wav", 500, 1));
+        const std::vector<int32_t> ids = StartStreams(false);
         const uint32_t start = platform::timeGetTime();
         while (platform::TimeDiff(start, platform::timeGetTime()) < static_cast<int32_t>(kVirtualMs)) {
             audio::StreamWorkerPass([](uint32_t ms) { platform::Sleep(ms); });
@@ -107,12 +114,6 @@ void StreamWorkerBench(benchmark::State& state) {
     state.counters["realtime"] =
         benchmark::Counter(kVirtualMs / 1000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["underruns"] = static_cast<double>(underruns);
-    audio::SetStreamWorkerThreaded(true);
-    audio::ResetSoundDeviceForTests();
-    engine::ResetArchives();
-    platform::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(StreamWorkerBench)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -127,21 +128,11 @@ bool AllStarted(const std::vector<int32_t>& ids) {
 }
 
 void StreamLockWaitBench(benchmark::State& state) {
-    const auto dir = std::filesystem::temp_directory_path() / ("sorvek-stream-lock-bench-" + std::to_string(getpid()));
-    if (!BuildArchive(dir)) return state.SkipWithError("sox/oggenc missing");
-    platform::Init(platform::BackendKind::Headless);
-    engine::ResetArchives();
-    engine::SetArchiveBaseDirOnDisk(dir.string());
-    if (engine::MountArchive("stream", 1) != 2) return state.SkipWithError("mount failed");
+    TMountedStreams mounted("sorvek-stream-lock-bench");
+    if (mounted.error) return state.SkipWithError(mounted.error);
     std::atomic<int64_t> longestNs{0}, calls{0};
     for (auto _ : state) {
-        audio::ResetSoundDeviceForTests();
-        audio::ResetStreamsForTests();
-        audio::SetStreamWorkerThreaded(true);
-        audio::InitSound();
-        audio::StopAllStreams();
-        std::vector<int32_t> ids;
-        for (int i = 0; i < kStreams; ++i) ids.push_back(audio::PlayStream(i % 2 ? "loop.ogg" : "loop.wav", 500, 1));
+        const std::vector<int32_t> ids = StartStreams(true);
         std::atomic<bool> done{false};
         std::thread script([&] {
             int32_t volume = 500;
@@ -176,11 +167,6 @@ void StreamLockWaitBench(benchmark::State& state) {
     }
     state.counters["longest_wait_us"] = static_cast<double>(longestNs.load()) / 1000.0;
     state.counters["locked_calls"] = static_cast<double>(calls.load());
-    audio::ResetSoundDeviceForTests();
-    engine::ResetArchives();
-    platform::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(StreamLockWaitBench)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
