@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/shell/demo_headless_traces.h"
 #include "tests/shell/demo_text_support.h"
 #include "tests/shell/demo_xvfb.h"
 
@@ -78,32 +79,12 @@ Placed Expected(const Piece& piece) {
 }
 
 TEST(DemoBacklog, HeadlessRunLogsCountsTheReplayedLineAndItsVoice) {
-    testsupport::TempDir copy, config, runtime;
-    fs::copy(fs::path(testsupport::BuildFolder()) / "demo", copy.path, fs::copy_options::recursive);
-    fs::remove_all(copy.path / "savedata");
-    // A loose "update" folder: development mode, so debug_trace writes.
-    testsupport::WriteFileText(copy / "update" / "keep.txt", "x");
     // The part starts 3 s into the run on the headless clock, which runs
     // ahead while the game idles.
-    auto r = testsupport::RunProgram({"/usr/bin/timeout", "-s", "KILL", "8", testsupport::BuildFolder() + "/sorvek",
-                                      "--headless", copy.path.string()},
-                                     {{"XDG_CONFIG_HOME", config.path.string()},
-                                      {"XDG_RUNTIME_DIR", runtime.path.string()},
-                                      {"SORVEK_PLATFORM", "headless"},
-                                      {"ASAN_OPTIONS", "detect_leaks=0"}},
-                                     "", 60000);
-    EXPECT_TRUE(r.exit_code == 137 || r.exit_code == -9) << r.exit_code << r.output;
-    std::ifstream in(copy / "debugout.log");
-    std::string line, log;
-    std::vector<std::string> traces;
-    while (std::getline(in, line)) {
-        log += line + "\n";
-        const size_t at = line.find(" backlog_demo ");
-        if (at == std::string::npos) continue;
-        std::string t = line.substr(at + 1);
-        while (!t.empty() && t.back() == ' ') t.pop_back();
-        traces.push_back(t);
-    }
+    const demotraces::TDemoRun run = demotraces::RunDemoHeadless("backlog_demo", 8);
+    EXPECT_TRUE(run.exit_code == 137 || run.exit_code == -9) << run.exit_code << run.output;
+    const std::vector<std::string>& traces = run.traces;
+    const std::string& log = run.log;
     // Two pages (the second after p and n), one window (one clear); the
     // replay of the last page skips its first n, logs the voice named before
     // the speech and commits it where the speech was drawn, one line high.

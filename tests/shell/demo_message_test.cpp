@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/shell/demo_headless_traces.h"
 #include "tests/shell/demo_text_support.h"
 #include "tests/shell/demo_xvfb.h"
 
@@ -58,32 +59,12 @@ demotext::Patch Expected(const Piece& piece) {
 }
 
 TEST(DemoMessage, HeadlessRunLogsTheNameThenEachLine) {
-    testsupport::TempDir copy, config, runtime;
-    fs::copy(fs::path(testsupport::BuildFolder()) / "demo", copy.path, fs::copy_options::recursive);
-    fs::remove_all(copy.path / "savedata");
-    // A loose "update" folder: development mode, so debug_trace writes.
-    testsupport::WriteFileText(copy / "update" / "keep.txt", "x");
     // The demo runs until stopped; its message part ends within its first
     // seconds (and the headless clock runs ahead while it idles).
-    auto r = testsupport::RunProgram({"/usr/bin/timeout", "-s", "KILL", "8", testsupport::BuildFolder() + "/sorvek",
-                                      "--headless", copy.path.string()},
-                                     {{"XDG_CONFIG_HOME", config.path.string()},
-                                      {"XDG_RUNTIME_DIR", runtime.path.string()},
-                                      {"SORVEK_PLATFORM", "headless"},
-                                      {"ASAN_OPTIONS", "detect_leaks=0"}},
-                                     "", 60000);
-    EXPECT_TRUE(r.exit_code == 137 || r.exit_code == -9) << r.exit_code << r.output;
-    std::ifstream in(copy / "debugout.log");
-    std::string line, log;
-    std::vector<std::string> traces;
-    while (std::getline(in, line)) {
-        log += line + "\n";
-        const size_t at = line.find(" message_demo ");
-        if (at == std::string::npos) continue;
-        std::string t = line.substr(at + 1);
-        while (!t.empty() && t.back() == ' ') t.pop_back();
-        traces.push_back(t);
-    }
+    const demotraces::TDemoRun run = demotraces::RunDemoHeadless("message_demo", 8);
+    EXPECT_TRUE(run.exit_code == 137 || run.exit_code == -9) << run.exit_code << run.output;
+    const std::vector<std::string>& traces = run.traces;
+    const std::string& log = run.log;
     const std::vector<std::string> want = {"message_demo name " + platform::Utf8ToCp932("案内役"),
                                            "message_demo drawn 96 320", "message_demo drawn 112 338"};
     EXPECT_EQ(traces, want) << log;
