@@ -78,6 +78,7 @@
 #include "save/save_at_exit.h"
 #include "save/save_file_dialog.h"
 #include "save/slot_commands.h"
+#include "save/slot_hooks.h"
 #include "shell/exit_steps.h"
 #include "shell/display_state.h"
 #include "shell/folders.h"
@@ -393,6 +394,8 @@ void InstallBuiltServices() {
     graphics::InstallMessageOpcode();
     graphics::InstallBacklog();
     save::AddResetHook(save::kResetTextLayer, graphics::ResetTextLayer);
+    // A save notes whether the message window was open, for the start event after its load.
+    save::SlotHooks().is_console_open = graphics::IsConsoleOpen;
     ShellServices.build_glyph_caches = [] {
         graphics::BuildGlyphCache();
         graphics::BuildSecondGlyphCache();

@@ -75,6 +75,31 @@ TEST(SaveGame, APersistentCounterAndTheReadMarksOutliveTwoRuns) {
     EXPECT_EQ(marks[148] & 0x28, 0x28) << "lines 3 and 5 read in both runs";
 }
 
+// A slot written at a save point notes whether the message window was open
+// then, which the start event after its load hands to the script.
+TEST(SaveGame, ASlotNotesWhetherTheMessageWindowWasOpen) {
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "closed");
+        TempDir dir, config, runtime;
+        testsupport::WriteFileText(dir / "sorvek.env", kDefinition);
+        testsupport::WriteFileBytes(dir / "start.kvo",
+                                    Assemble(std::string(".func \"$init@GLOBAL\" init\n.entry main\ninit:\n ret\nmain:\n builtin.pop save_enable 0\n builtin.pop save_point_enable 0\n") +
+                                             (open ? " builtin.pop console_open 0\n" : "") +
+                                             " push.s \"t\"\n builtin.pop save_point 1\n push.i 1\n"
+                                             " builtin.pop save_to_slot 1\n builtin.pop system_end 0\n ret\n"));
+        auto r = testsupport::RunProgram({testsupport::BuildFolder() + "/sorvek", "--headless", dir.path.string()},
+                                         {{"XDG_CONFIG_HOME", config.path.string()},
+                                          {"XDG_RUNTIME_DIR", runtime.path.string()},
+                                          {"SORVEK_PLATFORM", "headless"}},
+                                         "", 10000);
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        fs::path slot = dir / "savedata" / "sorvek_0001.sav";
+        ASSERT_TRUE(fs::exists(slot));
+        const std::string dump = savetest::RunSaveFilePy({"dump", slot.string()});
+        EXPECT_NE(dump.find(open ? "\"console_open\": 1" : "\"console_open\": 0"), std::string::npos) << dump;
+    }
+}
+
 // In-process runs: the test commands log to a file, read after the child
 // ended.
 constexpr uint32_t kInitId = 0x7e57a001, kLoadId = 0x7e57a002, kStartedId = 0x7e57a003, kValueId = 0x7e57a004;
