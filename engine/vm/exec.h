@@ -14,6 +14,14 @@ namespace engine {
 struct TScriptObject;
 }
 
+// The interpreter's hot helpers are inlined into its dispatch loop whatever
+// the compiler's size limits say: one function holds every handler.
+#if defined(__GNUC__)
+#define VM_INLINE inline __attribute__((always_inline))
+#else
+#define VM_INLINE inline
+#endif
+
 namespace engine::vmexec {
 
 struct Exec {
@@ -22,6 +30,7 @@ struct Exec {
     uint8_t* ip;     // next byte to decode
     uint8_t* lo;     // code block of the current object
     uint8_t* hi;
+    uint8_t* forms;  // decoded forms of [lo, hi] (execute.cpp); null without a block
     uint8_t* insn;   // start of the instruction being executed
     TScriptObject* object;  // the object whose block [lo, hi) is
 };
@@ -31,6 +40,9 @@ bool ResolveBlock(Exec& x);
 // Takes thread, frame and ip from CurrentThread/CurrentFrame again (after a
 // call, a return or a built-in); false when nothing can run.
 bool Reload(Exec& x);
+// The decoded forms that read any of the n code bytes at p are decoded
+// again when next run (after the code there was written).
+void ForgetForms(Exec& x, const uint8_t* p, size_t n);
 // Reports bad code and ends the thread; always answers false.
 bool AbortBadCode(Exec& x, const char* what);
 
@@ -38,8 +50,8 @@ inline void Sync(Exec& x) { x.frame->ip = x.ip; }
 inline bool Have(const Exec& x, size_t n) { return static_cast<size_t>(x.hi - x.ip) >= n; }
 inline bool InBlock(const Exec& x, const uint8_t* p) { return p >= x.lo && p < x.hi; }
 
-inline int16_t PeekI16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t PeekU32(const uint8_t* p) {
+VM_INLINE int16_t PeekI16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+VM_INLINE uint32_t PeekU32(const uint8_t* p) {
     return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 inline void PokeU32(uint8_t* p, uint32_t v) {
@@ -69,35 +81,35 @@ inline void Reserve(const Exec& x, int32_t extra) {
 
 // Float conversions without undefined behaviour: out of range and NaN give
 // INT_MIN, as the x87 conversion did.
-inline int32_t FloatToInt(float f) {
+VM_INLINE int32_t FloatToInt(float f) {
     if (!(f > -2147483904.0f && f < 2147483648.0f)) return INT32_MIN;
     return static_cast<int32_t>(f);
 }
 // A cell read as a float operand: ints are converted, anything else's 32 bits
 // are float bits.
-inline float AsFloat(const TScriptValue& c) {
+VM_INLINE float AsFloat(const TScriptValue& c) {
     return c.type == kTypeInt ? static_cast<float>(c.i) : BitsToFloat(c.bits);
 }
-inline int32_t AsInt(const TScriptValue& c) { return static_cast<int32_t>(static_cast<uint32_t>(c.raw)); }
+VM_INLINE int32_t AsInt(const TScriptValue& c) { return static_cast<int32_t>(static_cast<uint32_t>(c.raw)); }
 inline std::string_view AsText(const TScriptValue& c) {
     return c.type == kTypeString ? StringView(c.str) : std::string_view();
 }
 
 // Wrap-around arithmetic on 32-bit ints.
-inline int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) + uint32_t(b)); }
-inline int32_t WrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) - uint32_t(b)); }
-inline int32_t WrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) * uint32_t(b)); }
-inline int32_t WrapDiv(int32_t a, int32_t b) {  // b != 0
+VM_INLINE int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) + uint32_t(b)); }
+VM_INLINE int32_t WrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) - uint32_t(b)); }
+VM_INLINE int32_t WrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) * uint32_t(b)); }
+VM_INLINE int32_t WrapDiv(int32_t a, int32_t b) {  // b != 0
     return (a == INT32_MIN && b == -1) ? INT32_MIN : a / b;
 }
-inline int32_t WrapRem(int32_t a, int32_t b) {  // b != 0
+VM_INLINE int32_t WrapRem(int32_t a, int32_t b) {  // b != 0
     return b == -1 ? 0 : a % b;
 }
-inline int32_t ShiftLeft(int32_t a, int32_t n) { return static_cast<int32_t>(uint32_t(a) << (n & 31)); }
-inline int32_t ShiftRight(int32_t a, int32_t n) { return a >> (n & 31); }
+VM_INLINE int32_t ShiftLeft(int32_t a, int32_t n) { return static_cast<int32_t>(uint32_t(a) << (n & 31)); }
+VM_INLINE int32_t ShiftRight(int32_t a, int32_t n) { return a >> (n & 31); }
 
 // What a branch takes for true.
-inline bool Truth(const TScriptValue& c) {
+VM_INLINE bool Truth(const TScriptValue& c) {
     switch (c.type) {
     case kTypeFloat: return BitsToFloat(c.bits) != 0.0f;
     case kTypeString: return c.str && c.str->length > 1;
@@ -106,7 +118,7 @@ inline bool Truth(const TScriptValue& c) {
 }
 
 // The int operators; false for an opcode that is not one.
-inline bool IntBinary(uint16_t op, int32_t a, int32_t b, int32_t& r) {
+VM_INLINE bool IntBinary(uint16_t op, int32_t a, int32_t b, int32_t& r) {
     switch (op) {
     case kOpMulInt: r = WrapMul(a, b); return true;
     case kOpDivInt: r = b == 0 ? WrapMul(a, 10000) : WrapDiv(a, b); return true;
@@ -131,7 +143,7 @@ inline bool IntBinary(uint16_t op, int32_t a, int32_t b, int32_t& r) {
 }
 
 // Steps and unary flags of loads, on an int payload.
-inline int32_t ApplyIntLoadFlags(int32_t& var, uint16_t flags) {
+VM_INLINE int32_t ApplyIntLoadFlags(int32_t& var, uint16_t flags) {
     int32_t r = var;
     switch (varflags::Step(flags)) {
     case varflags::kPreIncrement: r = var = WrapAdd(var, 1); break;

@@ -28,34 +28,50 @@ struct Regs {
     int32_t push_limit;  // a push to this sp would make PushValue grow the stack
 };
 
-inline void LoadRegs(const Exec& x, Regs& r) {
+VM_INLINE void LoadRegs(const Exec& x, Regs& r) {
     r.ip = x.ip;
     r.s = x.thread->stack;
     r.sp = x.frame->sp;
     r.base = x.frame->base;
     r.push_limit = x.thread->stack_capacity - kTableHeadroom;
 }
-inline void SaveRegs(Exec& x, const Regs& r) {
+VM_INLINE void SaveRegs(Exec& x, const Regs& r) {
     x.ip = r.ip;
     x.frame->sp = r.sp;
 }
 
-inline uint16_t PeekU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline bool HaveAt(const Exec& x, const Regs& r, size_t n) { return static_cast<size_t>(x.hi - r.ip) >= n; }
-inline bool FrameHas(const Regs& r, int32_t n) { return r.sp - n >= r.base; }
-inline bool RoomForPush(const Regs& r) { return r.sp + 1 < r.push_limit; }
+// MakeInt and ReleaseValue, kept inline in the loop.
+VM_INLINE TScriptValue IntCell(int32_t v, uint32_t key = 0) {
+    TScriptValue c;
+    c.key = key;
+    c.type = kTypeInt;
+    c.scope = kScopeLocal;
+    c.raw = 0;
+    c.i = v;
+    return c;
+}
+VM_INLINE void DropCell(TScriptValue& cell) {
+    if (IsRefType(cell.type)) ReleaseObjectOf(cell);
+    cell.type = kTypeInt;
+    cell.raw = 0;
+}
+
+VM_INLINE uint16_t PeekU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+VM_INLINE bool HaveAt(const Exec& x, const Regs& r, size_t n) { return static_cast<size_t>(x.hi - r.ip) >= n; }
+VM_INLINE bool FrameHas(const Regs& r, int32_t n) { return r.sp - n >= r.base; }
+VM_INLINE bool RoomForPush(const Regs& r) { return r.sp + 1 < r.push_limit; }
 
 // PopValue on the loop's frame.
-inline void PopCell(Regs& r) {
+VM_INLINE void PopCell(Regs& r) {
     if (r.sp <= 1) return;
     --r.sp;
-    ReleaseValue(r.s[r.sp]);
+    DropCell(r.s[r.sp]);
 }
 
 // push.i and push.f.
-inline bool FastPushConstant(const Exec& x, Regs& r, uint16_t type) {
+VM_INLINE bool FastPushConstant(const Exec& x, Regs& r, uint16_t type) {
     if (!HaveAt(x, r, 4) || !RoomForPush(r)) return false;
-    TScriptValue c = MakeInt(0);
+    TScriptValue c = IntCell(0);
     c.type = type;
     c.bits = PeekU32(r.ip);
     r.ip += 4;
@@ -64,7 +80,7 @@ inline bool FastPushConstant(const Exec& x, Regs& r, uint16_t type) {
 }
 
 // A load of a frame-local int (any step or unary flag) or float (none).
-inline bool FastLoadLocal(const Exec& x, Regs& r) {
+VM_INLINE bool FastLoadLocal(const Exec& x, Regs& r) {
     if (!HaveAt(x, r, kVariableOperandSize) || !RoomForPush(r)) return false;
     constexpr uint16_t kLoadFlags = varflags::kStepMask | varflags::kUnaryMask;
     const uint16_t flags = PeekU16(r.ip);
@@ -72,7 +88,7 @@ inline bool FastLoadLocal(const Exec& x, Regs& r) {
     const int64_t index = int64_t{r.base} + PeekI16(r.ip + 6);
     if (index < 1 || index >= r.sp) return false;
     TScriptValue& e = r.s[index];
-    TScriptValue c = MakeInt(0, PeekU32(r.ip + 2));
+    TScriptValue c = IntCell(0, PeekU32(r.ip + 2));
     const int type = varflags::Type(flags);
     if (type == kTypeInt && e.type == kTypeInt) {
         c.i = (flags & kLoadFlags) == 0 ? e.i : ApplyIntLoadFlags(e.i, flags);
@@ -91,22 +107,22 @@ inline bool FastLoadLocal(const Exec& x, Regs& r) {
 // The int operators; stray strings or arrays in the cells are released as
 // the family releases them.
 template <uint16_t kOp>
-inline bool FastIntBinary(Regs& r) {
+VM_INLINE bool FastIntBinary(Regs& r) {
     if (!FrameHas(r, 2)) return false;
     TScriptValue& left = r.s[r.sp - 2];
     TScriptValue& right = r.s[r.sp - 1];
     int32_t v = 0;
     IntBinary(kOp, AsInt(left), AsInt(right), v);
-    if (IsRefType(left.type)) ReleaseValue(left);
+    if (IsRefType(left.type)) DropCell(left);
     left.type = kTypeInt;
     left.raw = 0;
     left.i = v;
-    ReleaseValue(right);
+    DropCell(right);
     --r.sp;
     return true;
 }
 
-inline bool FastJumpTarget(const Exec& x, const Regs& r, uint8_t*& target) {
+VM_INLINE bool FastJumpTarget(const Exec& x, const Regs& r, uint8_t*& target) {
     if (!HaveAt(x, r, 4)) return false;
     const int32_t off = static_cast<int32_t>(PeekU32(r.ip));
     uint8_t* after = r.ip + 4;
@@ -115,14 +131,14 @@ inline bool FastJumpTarget(const Exec& x, const Regs& r, uint8_t*& target) {
     return true;
 }
 
-inline bool FastJump(const Exec& x, Regs& r) {
+VM_INLINE bool FastJump(const Exec& x, Regs& r) {
     uint8_t* target;
     if (!FastJumpTarget(x, r, target)) return false;
     r.ip = target;
     return true;
 }
 
-inline bool FastBranch(const Exec& x, Regs& r, bool when) {
+VM_INLINE bool FastBranch(const Exec& x, Regs& r, bool when) {
     uint8_t* target;
     if (!FastJumpTarget(x, r, target) || !FrameHas(r, 1)) return false;
     const bool truth = Truth(r.s[r.sp - 1]);
@@ -131,7 +147,7 @@ inline bool FastBranch(const Exec& x, Regs& r, bool when) {
     return true;
 }
 
-inline bool FastPop(Regs& r) {
+VM_INLINE bool FastPop(Regs& r) {
     if (!FrameHas(r, 1)) return false;
     PopCell(r);
     return true;
@@ -139,7 +155,7 @@ inline bool FastPop(Regs& r) {
 
 // set.i and set.f (kept or popped) of a number into a frame-local slot.
 template <uint16_t kBaseOp, bool kPop>
-inline bool FastSetLocal(const Exec& x, Regs& r) {
+VM_INLINE bool FastSetLocal(const Exec& x, Regs& r) {
     if (!HaveAt(x, r, kVariableOperandSize) || !FrameHas(r, 1)) return false;
     const uint16_t flags = PeekU16(r.ip);
     if (varflags::Scope(flags) != kScopeLocal) return false;
@@ -158,7 +174,7 @@ inline bool FastSetLocal(const Exec& x, Regs& r) {
         value.type = kTypeFloat;
     }
     TScriptValue& e = r.s[index];
-    ReleaseValue(e);
+    DropCell(e);
     e = value;
     r.ip += kVariableOperandSize;
     if (kPop) PopCell(r);
@@ -168,7 +184,7 @@ inline bool FastSetLocal(const Exec& x, Regs& r) {
 // The string opcodes allocate, and an allocation may spend the budget (the
 // fuzz targets' allocation bound sets it to 0): the loop's copy of the
 // budget goes out and comes back around it.
-inline TScriptValue CountedJoin(std::string_view head, std::string_view tail, uint64_t& left) {
+VM_INLINE TScriptValue CountedJoin(std::string_view head, std::string_view tail, uint64_t& left) {
     SetInstructionBudget(left);
     TScriptValue c = MakeInt(0);
     c.type = kTypeString;
@@ -177,7 +193,7 @@ inline TScriptValue CountedJoin(std::string_view head, std::string_view tail, ui
     return c;
 }
 
-inline bool FastPushString(const Exec& x, Regs& r, uint64_t& left) {
+VM_INLINE bool FastPushString(const Exec& x, Regs& r, uint64_t& left) {
     if (!HaveAt(x, r, 2)) return false;
     const int16_t len = PeekI16(r.ip);
     if (len < 1 || !HaveAt(x, r, 2 + static_cast<size_t>(len)) || !RoomForPush(r)) return false;
@@ -191,7 +207,7 @@ inline bool FastPushString(const Exec& x, Regs& r, uint64_t& left) {
 
 // add.s: whatever is not a string reads as "". Two pops above the dummy
 // cell only; a join beyond the longest string is the family's error.
-inline bool FastAddString(Regs& r, uint64_t& left) {
+VM_INLINE bool FastAddString(Regs& r, uint64_t& left) {
     if (!FrameHas(r, 2) || r.sp < 3) return false;
     TScriptValue& a = r.s[r.sp - 2];
     TScriptValue& b = r.s[r.sp - 1];
@@ -207,7 +223,7 @@ inline bool FastAddString(Regs& r, uint64_t& left) {
 // call and call.pop to a target already in the operand's cache, with room
 // for the argument count and a frame to spare. The new frame becomes the
 // loop's (x and r), as after the family's call and Reload.
-inline bool FastCall(Exec& x, Regs& r, bool discard) {
+VM_INLINE bool FastCall(Exec& x, Regs& r, bool discard) {
     if (!HaveAt(x, r, kCallOperandSize)) return false;
     TScriptThread* t = x.thread;
     const int16_t n = PeekI16(r.ip + 8);
@@ -217,7 +233,7 @@ inline bool FastCall(Exec& x, Regs& r, bool discard) {
     TCallFrame& caller = *x.frame;
     caller.discard_result = discard;
     caller.ip = r.ip + kCallOperandSize;
-    r.s[r.sp] = MakeInt(n);
+    r.s[r.sp] = IntCell(n);
     const int32_t base = r.sp + 1;
     caller.sp = r.sp - n;
     TCallFrame& f = t->frames[t->depth + 1];
@@ -236,7 +252,7 @@ inline bool FastCall(Exec& x, Regs& r, bool discard) {
 }
 
 // args whose declared types the caller's arguments all have.
-inline bool FastArgs(const Exec& x, Regs& r) {
+VM_INLINE bool FastArgs(const Exec& x, Regs& r) {
     if (!HaveAt(x, r, 2)) return false;
     const int16_t n = PeekI16(r.ip);
     if (n < 0 || !HaveAt(x, r, 2 + static_cast<size_t>(n))) return false;
@@ -253,7 +269,7 @@ inline bool FastArgs(const Exec& x, Regs& r) {
 }
 
 // ret from a frame without an exit point into a caller with code left.
-inline bool FastReturn(Exec& x, Regs& r) {
+VM_INLINE bool FastReturn(Exec& x, Regs& r) {
     TScriptThread* t = x.thread;
     TCallFrame* f = x.frame;
     if (f->exit_point || t->depth == 0) return false;
@@ -264,17 +280,17 @@ inline bool FastReturn(Exec& x, Regs& r) {
     const int32_t from = caller.sp;
     const int32_t to = r.sp;
     if (caller.discard_result || to <= from) {
-        for (int32_t k = to - 1; k >= from; --k) ReleaseValue(s[k]);
+        for (int32_t k = to - 1; k >= from; --k) DropCell(s[k]);
         caller.sp = from;
         if (!caller.discard_result) {
-            s[from] = MakeInt(0);  // a callee that left nothing gives 0
+            s[from] = IntCell(0);  // a callee that left nothing gives 0
             caller.sp = from + 1;
         }
     } else {
-        for (int32_t k = to - 2; k >= from; --k) ReleaseValue(s[k]);
+        for (int32_t k = to - 2; k >= from; --k) DropCell(s[k]);
         if (to - 1 != from) {
             s[from] = s[to - 1];
-            s[to - 1] = MakeInt(0);
+            s[to - 1] = IntCell(0);
         }
         caller.sp = from + 1;
     }
@@ -284,6 +300,115 @@ inline bool FastReturn(Exec& x, Regs& r) {
     x.ip = const_cast<uint8_t*>(caller.ip);
     if (!InBlock(x, x.ip)) ResolveBlock(x);
     LoadRegs(x, r);
+    return true;
+}
+
+// Fused runs: one handler for a run of plain instructions that a block's
+// decoded form found in a row (execute.cpp), taking ip at the run's first
+// opcode. The decoder has checked the opcodes, the operand bytes, that each
+// load is a plain frame-local int and that a branch target lies in the
+// block; these check what the stack must allow for every instruction of the
+// run to take its inline form, and answer false untouched otherwise, so the
+// run goes one instruction at a time. Cells above sp are not written: nothing
+// reads them before a push overwrites them whole.
+
+// Byte lengths of the instructions the runs are made of.
+inline constexpr size_t kLoadLength = 2 + kVariableOperandSize;
+inline constexpr size_t kPushIntLength = 6;
+inline constexpr size_t kOperatorLength = 2;
+inline constexpr size_t kBranchLength = 6;
+// The longest run's bytes (load, load, operator, set).
+inline constexpr size_t kLongestFusedRun = 2 * kLoadLength + kOperatorLength + kLoadLength;
+
+// The int slot a plain frame-local load at p reads, when its index lies
+// below sp (a load that reaches a cell of the run itself goes the long way).
+VM_INLINE TScriptValue* PlainIntSlot(const Regs& r, const uint8_t* p) {
+    const int64_t index = int64_t{r.base} + PeekI16(p + 8);
+    if (index < 1 || index >= r.sp) return nullptr;
+    TScriptValue* e = &r.s[index];
+    return e->type == kTypeInt ? e : nullptr;
+}
+// Two pushes fit below the growth point, and the frame keeps both operands.
+VM_INLINE bool RoomForTwoPushes(const Regs& r) { return r.sp + 2 < r.push_limit && r.sp >= r.base; }
+
+template <uint16_t kOp>
+VM_INLINE int32_t IntResult(int32_t a, int32_t b) {
+    int32_t v = 0;
+    IntBinary(kOp, a, b, v);
+    return v;
+}
+
+// load L; push.i C; op: pushes L op C (the cell keeps the load's key).
+template <uint16_t kOp>
+VM_INLINE bool FusedLoadConstOp(Regs& r) {
+    const uint8_t* p = r.ip;
+    if (!RoomForTwoPushes(r)) return false;
+    const TScriptValue* e = PlainIntSlot(r, p);
+    if (!e) return false;
+    const int32_t c = static_cast<int32_t>(PeekU32(p + kLoadLength + 2));
+    r.s[r.sp] = IntCell(IntResult<kOp>(e->i, c), PeekU32(p + 4));
+    ++r.sp;
+    r.ip += kLoadLength + kPushIntLength + kOperatorLength;
+    return true;
+}
+
+// load L1; load L2; op: pushes L1 op L2.
+template <uint16_t kOp>
+VM_INLINE bool FusedLoadLoadOp(Regs& r) {
+    const uint8_t* p = r.ip;
+    if (!RoomForTwoPushes(r)) return false;
+    const TScriptValue* a = PlainIntSlot(r, p);
+    const TScriptValue* b = PlainIntSlot(r, p + kLoadLength);
+    if (!a || !b) return false;
+    r.s[r.sp] = IntCell(IntResult<kOp>(a->i, b->i), PeekU32(p + 4));
+    ++r.sp;
+    r.ip += 2 * kLoadLength + kOperatorLength;
+    return true;
+}
+
+// load L1; load L2; op; set.i.pop L3: L3 = L1 op L2, the stack as before.
+template <uint16_t kOp>
+VM_INLINE bool FusedLoadLoadOpSet(Regs& r) {
+    const uint8_t* p = r.ip;
+    if (!RoomForTwoPushes(r)) return false;
+    const TScriptValue* a = PlainIntSlot(r, p);
+    const TScriptValue* b = PlainIntSlot(r, p + kLoadLength);
+    const uint8_t* set = p + 2 * kLoadLength + kOperatorLength;
+    const int64_t index = int64_t{r.base} + PeekI16(set + 8);
+    if (!a || !b || index < 1 || index >= r.sp) return false;
+    const int32_t v = IntResult<kOp>(a->i, b->i);
+    TScriptValue& e = r.s[index];
+    DropCell(e);
+    e = IntCell(v, PeekU32(set + 4));
+    r.ip += kLongestFusedRun;
+    return true;
+}
+
+// load L; push.i C; op; jf/jt T: branches on L op C, the stack as before.
+template <uint16_t kOp, bool kWhen>
+VM_INLINE bool FusedLoadConstOpBranch(Regs& r) {
+    const uint8_t* p = r.ip;
+    if (!RoomForTwoPushes(r)) return false;
+    const TScriptValue* e = PlainIntSlot(r, p);
+    if (!e) return false;
+    const int32_t c = static_cast<int32_t>(PeekU32(p + kLoadLength + 2));
+    const uint8_t* operand = p + kLoadLength + kPushIntLength + kOperatorLength + 2;
+    uint8_t* after = r.ip + kLoadLength + kPushIntLength + kOperatorLength + kBranchLength;
+    const bool truth = IntResult<kOp>(e->i, c) != 0;
+    r.ip = truth == kWhen ? after + static_cast<int32_t>(PeekU32(operand)) : after;
+    return true;
+}
+
+// load L (an int, any step or unary flag); pop: the step alone.
+VM_INLINE bool FusedLoadPop(Regs& r) {
+    const uint8_t* p = r.ip;
+    if (!(r.sp + 1 < r.push_limit && r.sp >= r.base)) return false;
+    TScriptValue* e = PlainIntSlot(r, p);
+    if (!e) return false;
+    constexpr uint16_t kLoadFlags = varflags::kStepMask | varflags::kUnaryMask;
+    const uint16_t flags = PeekU16(p + 2);
+    if (flags & kLoadFlags) ApplyIntLoadFlags(e->i, flags);
+    r.ip += kLoadLength + 2;
     return true;
 }
 

@@ -31,6 +31,10 @@ void ExecuteTurn();
 inline constexpr uint64_t kNoInstructionBudget = UINT64_MAX;
 void SetInstructionBudget(uint64_t instructions);
 uint64_t GetInstructionBudget();
+// Runs of plain instructions go through one handler each (on by default);
+// off, every instruction takes the bound-checked step. Both give the same
+// results: tests run code both ways.
+void SetDecodedForms(bool on);
 
 // For native callers that have pushed the arguments last-first on the
 // current thread: the call starts when the thread continues. With discard

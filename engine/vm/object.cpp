@@ -93,6 +93,9 @@ void Commit(TScriptObject* object, const std::string& name, ObjectFileContents& 
   if (!object->code.empty()) {
     ForgetCallTargetsIn(object->code);
     object->retired_code.push_back(std::move(object->code));
+    object->retired_forms.resize(object->retired_code.size() - 1);
+    object->retired_forms.push_back(std::move(object->code_forms));
+    object->code_forms.clear();
   }
   object->file_time = time;
   object->entry_offset = contents.entry_offset;
@@ -244,16 +247,13 @@ uint32_t RememberCallTarget(const uint8_t* address) {
   if (it != t.index_of.end()) return it->second;
   if (t.addresses.size() >= 0xfffffffeu) return 0;  // full: the call is resolved each time
   t.addresses.push_back(address);
+  CallTargetTable = {t.addresses.data(), t.addresses.size()};
   uint32_t index = static_cast<uint32_t>(t.addresses.size());
   t.index_of.emplace(address, index);
   return index;
 }
 
-const uint8_t* CallTargetAt(uint32_t index) {
-  const CallTargets& t = Targets();
-  if (index == 0 || index > t.addresses.size()) return nullptr;
-  return t.addresses[index - 1];
-}
+TCallTargetTable CallTargetTable;
 
 void LoadObject(const char* name) {
   if (g_load_object_hook && GetReleaseMode() != 1) g_load_object_hook(name);
@@ -265,6 +265,7 @@ void FreeAllScriptObjects() {
   ScriptObjectList = nullptr;
   AllObjects().clear();
   Targets() = CallTargets{};
+  CallTargetTable = {};
   FreeAllReadMarks();
 }
 

@@ -32,6 +32,11 @@ struct TScriptObject {
   std::vector<uint8_t> code;
   // Blocks of earlier loads of this object, kept until exit.
   std::vector<std::vector<uint8_t>> retired_code;
+  // The interpreter's decoded forms of `code` and of each retired block, one
+  // byte per code byte and one past the end, filled in as the code runs
+  // (execute.cpp). They go wherever their block goes.
+  std::vector<uint8_t> code_forms;
+  std::vector<std::vector<uint8_t>> retired_forms;
   TScriptObject* next;  // ScriptObjectList, newest first
 };
 
@@ -85,7 +90,18 @@ TScriptObject* AddScriptObjectFromBytes(const char* name, std::span<const uint8_
 // Call instructions cache their resolved target in a u32 of the code: the
 // cache holds a nonzero index into this side table instead of an address.
 uint32_t RememberCallTarget(const uint8_t* address);
-const uint8_t* CallTargetAt(uint32_t index);  // null for 0 or an unknown index
+// The side table as the interpreter reads it: the address of index k + 1 at
+// addresses[k] (null once forgotten), kept in step by RememberCallTarget.
+struct TCallTargetTable {
+  const uint8_t* const* addresses = nullptr;
+  size_t count = 0;
+};
+extern TCallTargetTable CallTargetTable;
+// Null for 0 or an unknown index.
+inline const uint8_t* CallTargetAt(uint32_t index) {
+  const size_t k = size_t{index} - 1;
+  return k < CallTargetTable.count ? CallTargetTable.addresses[k] : nullptr;
+}
 
 // Called by the cross-object commands before they open an object by name: in
 // development mode the development tools compile a newer source there and

@@ -40,6 +40,7 @@ void Call(Exec& x, uint16_t op) {
     if (!target) {
         target = FindFunctionAddressFrom(key, CurrentFrame()->ip);
         PokeU32(cache, RememberCallTarget(target));
+        ForgetForms(x, cache, 4);
     }
     CurrentFrame()->ip = target;
     Reload(x);
