@@ -2,7 +2,10 @@
 // the colour clips in a child area over a grey front page, read back from
 // the window; the mapping through the view, hiding, the tracker timer, the
 // state and the wait under each engine, files in a row, the wait's keys and
-// clicks, the next volume, the sound, and the crash guard in the registry.
+// clicks, the next volume, the sound, and the crash guard in the registry;
+// starts left out under a skip and a script's wait jumped by it, movies in
+// archives passed over, the paint kept off the movie's rectangle, and the
+// focus-loss flag from a start to movie_stop.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,19 +21,31 @@
 #include "engine/config/registry.h"
 #include "engine/config/regstore.h"
 #include "engine/config/settings.h"
+#include "engine/files/archive.h"
+#include "engine/files/ffopen.h"
+#include "engine/vm/builtin.h"
+#include "engine/vm/command_index.h"
 #include "engine/vm/engine_commands.h"
+#include "engine/vm/interpreter.h"
+#include "engine/vm/object.h"
 #include "engine/vm/run_hooks.h"
+#include "engine/vm/run_modes.h"
 #include "engine/vm/thread.h"
+#include "engine/vm/vm_clock.h"
 #include "graphics/pages/pixels.h"
 #include "graphics/screen/present.h"
 #include "platform/headless.h"
 #include "platform/movie.h"
 #include "platform/movie_area.h"
+#include "platform/paint.h"
+#include "platform/pathmap.h"
 #include "platform/sound.h"
 #include "tests/audio/movie_clips.h"
 #include "tests/graphics/page_command_fixture.h"
 #include "tests/support/goertzel.h"
 #include "tests/support/missing_tool.h"
+#include "tools/arcpack/arcpack.h"
+#include "tools/kvoasm/kvoasm.h"
 
 namespace {
 
@@ -39,7 +54,8 @@ using audio::MovieState;
 using namespace movieclips;
 
 constexpr uint32_t kPlay = 0xa79731a2, kLoopPlay = 0xd14a4d9c, kSegmentPlay = 0x18423eaa, kStop = 0x221c2cc2,
-                   kStat = 0xd6c3bbac, kVol = 0xe3605cfa, kWait = 0xf63cb36c, kTexturePlay = 0x6f5689e4;
+                   kStat = 0xd6c3bbac, kVol = 0xe3605cfa, kWait = 0xf63cb36c, kTexturePlay = 0x6f5689e4,
+                   kTextureStop = 0xeadd9484;
 constexpr int32_t kGrey = 0x00808080;
 constexpr const char* kFlag = "AbnormalMovieTerminateFlg";
 
@@ -92,6 +108,7 @@ public:
         engine::ResetEngineCommandHooks();
         engine::ResetRunHooks();
         engine::SetRegistryFolder("");
+        graphics::SetKeepFullScreenOnFocusLoss(0);
         PageCommandTest::TearDown();
     }
 
@@ -419,6 +436,363 @@ TEST_F(MovieWindowTest, FilesThatCannotPlayLeaveNoMovieButTheTracker) {
         EXPECT_EQ(Error(), missing);
         Call(kStop, {});
     }
+}
+
+// --- Starts under a skip, movies in archives, the paint's hole, the flag --
+
+// The window starts take the movie's rectangle and device; a page movie
+// does neither. Each row starts rgb.avi first, then the command on rgb.mpg
+// with the mode and handler of the row: a start that is left out keeps the
+// first movie, the device and the focus flag, and never looks the file up.
+TEST_F(MovieWindowTest, StartsUnderASkipWithADecideHandlerAreLeftOut) {
+    SKIP_WITHOUT_CLIPS();
+    enum Mode { kNone, kSkipAll, kReadSkipUnread, kSkipAllSuppressed };
+    struct Row {
+        const char* name;
+        uint32_t command;
+        bool handler;
+        Mode mode;
+        bool starts;
+    } rows[] = {
+        {"play, handler, skip all", kPlay, true, kSkipAll, false},
+        {"loop, handler, skip all", kLoopPlay, true, kSkipAll, false},
+        {"segment takes no notice", kSegmentPlay, true, kSkipAll, true},
+        {"page movie, handler, skip all", kTexturePlay, true, kSkipAll, false},
+        {"play, no handler, skip all", kPlay, false, kSkipAll, true},
+        {"page movie, no handler, skip all", kTexturePlay, false, kSkipAll, true},
+        {"play, handler, no skip", kPlay, true, kNone, true},
+        {"play, handler, read-skip on an unread line", kPlay, true, kReadSkipUnread, true},
+        {"page movie, handler, read-skip on an unread line", kTexturePlay, true, kReadSkipUnread, true},
+        {"play, handler, skip all suppressed", kPlay, true, kSkipAllSuppressed, true},
+    };
+    static const uint8_t code[8] = {};
+    auto args = [](uint32_t command, const char* file) {
+        if (command == kSegmentPlay) return std::vector<engine::TScriptValue>{S(file), I(0), I(3000)};
+        return std::vector<engine::TScriptValue>{S(file)};
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const bool page = r.command == kTexturePlay;
+        Call(page ? kTexturePlay : kPlay, {S("rgb.avi"), I(0)});
+        ASSERT_TRUE(errors.empty()) << Error();
+        const uint32_t first_page_player = MovieState.player;
+        ASSERT_EQ(audio::InitSound(), 0);
+        graphics::SetKeepFullScreenOnFocusLoss(0);
+        for (const char* file : {"rgb.mpg", "none.mpg"}) {
+            SCOPED_TRACE(file);
+            engine::CurrentFrame()->decide_handler = r.handler ? code + 4 : nullptr;
+            engine::RunModeFlags = {};
+            engine::RunModeFlags.skip_all = r.mode == kSkipAll || r.mode == kSkipAllSuppressed;
+            engine::RunModeFlags.skip_suppress = r.mode == kSkipAllSuppressed;
+            engine::RunModeFlags.read_skip = r.mode == kReadSkipUnread;
+            Call(r.command, args(r.command, file));
+            const bool found = std::string(file) == "rgb.mpg";
+            EXPECT_EQ(errors.size(), r.starts && !found ? 1u : 0u) << "the lookup ran";
+            if (r.mode == kReadSkipUnread) {
+                EXPECT_EQ(engine::RunModeFlags.read_skip, 0) << "stopped at the unread line";
+            }
+            if (!found) continue;
+            if (page) {
+                EXPECT_EQ(MovieState.player != first_page_player, r.starts);
+                EXPECT_NE(MovieState.player, 0u) << "a left-out start closes nothing";
+                EXPECT_TRUE(audio::IsSoundReady());
+                EXPECT_EQ(graphics::GetKeepFullScreenOnFocusLoss(), 0);
+            } else {
+                const std::string& now = MovieState.window_file;
+                EXPECT_EQ(now.substr(now.size() - 7), r.starts ? "rgb.mpg" : "rgb.avi");
+                EXPECT_EQ(Call(kStat, {}), 1);
+                EXPECT_EQ(audio::IsSoundReady(), !r.starts) << "stop_sound gave the device up";
+                EXPECT_EQ(graphics::GetKeepFullScreenOnFocusLoss(), r.starts ? 1 : 0);
+            }
+            EXPECT_EQ(Flag(), "0");
+        }
+        engine::CurrentFrame()->decide_handler = nullptr;
+        engine::RunModeFlags = {};
+        Call(kStop, {});
+        audio::ResetSoundDeviceForTests();
+    }
+}
+
+// The loose files under the game folder and its movie folder are the only
+// places looked in: a movie that the named-file layer finds in an archive
+// or in a mounted folder is missing to every movie command.
+TEST_F(MovieWindowTest, MoviesInsideArchivesArePassedOver) {
+    SKIP_WITHOUT_CLIPS();
+    engine::SetArchiveBaseDirOnDisk(dir.path.string());
+    const std::vector<uint8_t> clip = testsupport::ReadFileBytes(Clips().dir / "rgb.mpg");
+    std::string why;
+    const std::vector<uint8_t> arc = arcpack::PackArchive(3, {{"packed.mpg", clip}}, &why);
+    ASSERT_FALSE(arc.empty()) << why;
+    testsupport::WriteFileBytes(dir / "data.arc", arc);
+    fs::create_directories(dir / "extra");
+    testsupport::WriteFileBytes(dir / "extra" / "mounted.mpg", clip);
+    platform::ForgetFolderCache();
+    ASSERT_EQ(engine::MountArchive("data", 0), 2);
+    ASSERT_EQ(engine::MountArchive("extra", 0), 0);
+    for (const char* name : {"packed.mpg", "mounted.mpg"}) {
+        SCOPED_TRACE(name);
+        engine::TNamedFileLocation where;
+        ASSERT_TRUE(engine::FindNamedFileLocation(name, where)) << "the named-file layer has it";
+        for (uint32_t command : {kPlay, kLoopPlay, kSegmentPlay, kTexturePlay}) {
+            SCOPED_TRACE(command);
+            const bool segment = command == kSegmentPlay;
+            Call(command, segment ? std::vector<engine::TScriptValue>{S(name), I(0), I(1000), I(0)}
+                                  : std::vector<engine::TScriptValue>{S(name), I(0)});
+            const std::string head = command == kTexturePlay ? "movie_texture_play : " : "movie_play : ";
+            EXPECT_EQ(Error(), head + "\x83\x80\x81\x5b\x83\x72\x81\x5b\x83\x74\x83\x40\x83\x43\x83\x8b[" + name +
+                                   "]\x82\xaa\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb9\x82\xf1");
+            EXPECT_EQ(platform::CountMoviePlayers(), 0);
+            EXPECT_EQ(Call(kStat, {}), 0);
+        }
+    }
+    // The same bytes as a loose file in the movie folder play.
+    fs::create_directories(dir / "movie");
+    testsupport::WriteFileBytes(dir / "movie" / "packed.mpg", clip);
+    platform::ForgetFolderCache();
+    Call(kPlay, {S("packed.mpg"), I(0)});
+    EXPECT_TRUE(errors.empty()) << Error();
+    EXPECT_EQ(Call(kStat, {}), 1);
+    Call(kStop, {});
+}
+
+// The paint leaves exactly the mapped rectangle of a window movie alone, as
+// long as the movie's area is there and not parked. An update region inside
+// it is taken away whole; one a pixel wider on any side is not.
+TEST_F(MovieWindowTest, ThePaintLeavesTheMoviesRectangleAlone) {
+    SKIP_WITHOUT_CLIPS();
+    static int reveal;
+    graphics::SetMenuRevealOffsetSource([] { return reveal; });
+    enum State { kPlaying, kEnded, kHidden, kShownAgain, kStopped, kPageMovie, kUnplayable };
+    struct Row {
+        const char* name;
+        int method;
+        double scale;
+        int origin, menu_reveal;
+        int x, y, w, h;
+        State state;
+        platform::RECT client;  // empty: nothing is kept out of the paint
+    } rows[] = {
+        {"first engine", 1, 1.0, 0, 0, 100, 50, 200, 150, kPlaying, {100, 50, 300, 200}},
+        {"second engine", 2, 1.0, 0, 0, 100, 50, 200, 150, kPlaying, {100, 50, 300, 200}},
+        // right := the mapped x + w, not the mapped x plus the scaled width
+        // (161 + 301 would be 462).
+        {"scaled, odd corners", 1, 1.5, 10, 0, 101, 51, 201, 151, kPlaying, {161, 86, 463, 313}},
+        {"menu band revealed", 2, 1.0, 0, 20, 100, 50, 200, 150, kPlaying, {100, 30, 300, 180}},
+        {"first engine after the end", 1, 1.0, 0, 0, 100, 50, 200, 150, kEnded, {100, 50, 300, 200}},
+        {"second engine after the end", 2, 1.0, 0, 0, 100, 50, 200, 150, kEnded, {100, 50, 300, 200}},
+        {"hidden", 1, 1.0, 0, 0, 100, 50, 200, 150, kHidden, {}},
+        {"shown again", 2, 1.0, 0, 0, 100, 50, 200, 150, kShownAgain, {100, 50, 300, 200}},
+        {"stopped", 1, 1.0, 0, 0, 100, 50, 200, 150, kStopped, {}},
+        {"a page movie has no rectangle", 1, 1.0, 0, 0, 100, 50, 200, 150, kPageMovie, {}},
+        {"no engine", 0, 1.0, 0, 0, 100, 50, 200, 150, kPlaying, {}},
+        {"a file that cannot play", 1, 1.0, 0, 0, 100, 50, 200, 150, kUnplayable, {}},
+    };
+    auto pending = [&](const platform::RECT& update) {
+        platform::ValidateRect(main, nullptr);
+        platform::InvalidateRect(main, &update, false);
+        audio::ValidateMovieRect();
+        platform::RECT left{};
+        return platform::GetUpdateRect(main, &left);
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Method(r.method);
+        reveal = r.menu_reveal;
+        graphics::SetDisplayScale(static_cast<int>(640 * r.scale), static_cast<int>(480 * r.scale), r.scale, r.scale);
+        graphics::SetDisplayOrigin(r.origin, r.origin);
+        const char* file = r.state == kUnplayable ? "noise.mpg" : "rgb.mpg";
+        if (r.state == kPageMovie)
+            Call(kTexturePlay, {S(file)});
+        else
+            Call(kPlay, {S(file), I(0), I(r.x), I(r.y), I(r.w), I(r.h)});
+        headless::AdvanceTime(r.state == kEnded ? 3500 : 300);
+        Drain();
+        if (r.state == kEnded) {
+            EXPECT_EQ(Call(kStat, {}), 0);
+        }
+        if (r.state == kHidden || r.state == kShownAgain) audio::HideMovie();
+        if (r.state == kShownAgain) audio::ShowMovie();
+        if (r.state == kStopped) Call(kStop, {});
+        const platform::RECT c = r.client.right > r.client.left ? r.client : platform::RECT{100, 50, 300, 200};
+        const bool keeps = r.client.right > r.client.left;
+        EXPECT_EQ(pending(c), !keeps) << "the whole rectangle";
+        EXPECT_EQ(pending({c.left + 1, c.top + 1, c.right - 1, c.bottom - 1}), !keeps) << "a part inside";
+        EXPECT_TRUE(pending({c.left - 1, c.top, c.right, c.bottom}));
+        EXPECT_TRUE(pending({c.left, c.top - 1, c.right, c.bottom}));
+        EXPECT_TRUE(pending({c.left, c.top, c.right + 1, c.bottom}));
+        EXPECT_TRUE(pending({c.left, c.top, c.right, c.bottom + 1}));
+        Call(kStop, {});
+        Call(kTextureStop, {});
+        graphics::SetDisplayScale(640, 480, 1.0, 1.0);
+        graphics::SetDisplayOrigin(0, 0);
+    }
+    reveal = 0;
+    graphics::SetMenuRevealOffsetSource(nullptr);
+}
+
+// The main window's own paint asks first: a front page that changed under
+// the movie is not painted over it, and is painted around it.
+TEST_F(MovieWindowTest, TheFrontPageIsNotPaintedOverThePlayingMovie) {
+    SKIP_WITHOUT_CLIPS();
+    Call(kPlay, {S("rgb.mpg"), I(0), I(100), I(50), I(200), I(150)});
+    At(200, 100, 300);
+    graphics::GrpFillRect(front, graphics::TRect{0, 0, 640, 480}, 0x00ffffff);
+    auto surface = [&](int x, int y) {
+        const platform::Surface* s = platform::GetClientSurface(main);
+        const uint8_t* p = &s->pixels[static_cast<size_t>(y) * s->stride + x * 3];
+        return p[2] | p[1] << 8 | p[0] << 16;
+    };
+    const platform::RECT inside{120, 60, 280, 190};
+    platform::InvalidateRect(main, &inside, false);
+    Drain();
+    EXPECT_EQ(surface(200, 100), kGrey) << "painted over the movie";
+    platform::InvalidateRect(main, nullptr, false);
+    Drain();
+    EXPECT_EQ(surface(50, 25), 0x00ffffff);
+    EXPECT_EQ(surface(400, 300), 0x00ffffff);
+    Call(kStop, {});
+}
+
+// movie_play and its two siblings keep full screen over a focus loss from
+// their start on (whether the file then plays or not); only movie_stop
+// gives that up, not the movie's own end nor a close from elsewhere.
+TEST_F(MovieWindowTest, TheStartsKeepFullScreenUntilMovieStop) {
+    SKIP_WITHOUT_CLIPS();
+    struct Row {
+        const char* name;
+        int method;
+        uint32_t command;
+        const char* file;
+        int keeps;
+    } rows[] = {
+        {"play", 1, kPlay, "rgb.mpg", 1},
+        {"loop", 1, kLoopPlay, "rgb.mpg", 1},
+        {"segment", 1, kSegmentPlay, "rgb.mpg", 1},
+        {"play, second engine", 2, kPlay, "rgb.mpg", 1},
+        {"loop, second engine (plays nothing)", 2, kLoopPlay, "rgb.mpg", 1},
+        {"segment, second engine (plays nothing)", 2, kSegmentPlay, "rgb.mpg", 1},
+        {"a file that cannot play", 1, kPlay, "noise.mpg", 1},
+        {"a missing file", 1, kPlay, "none.mpg", 0},
+        {"a page movie", 1, kTexturePlay, "rgb.mpg", 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Method(r.method);
+        for (int stop_sound : {0, 1}) {
+            SCOPED_TRACE(stop_sound);
+            graphics::SetKeepFullScreenOnFocusLoss(0);
+            if (r.command == kSegmentPlay)
+                Call(r.command, {S(r.file), I(0), I(3000), I(stop_sound)});
+            else
+                Call(r.command, {S(r.file), I(stop_sound)});
+            EXPECT_EQ(graphics::GetKeepFullScreenOnFocusLoss(), r.keeps);
+            Call(kStop, {});
+            EXPECT_EQ(graphics::GetKeepFullScreenOnFocusLoss(), 0);
+        }
+    }
+    // The crash guard's refusal leaves it as it was.
+    Method(1);
+    graphics::SetKeepFullScreenOnFocusLoss(0);
+    engine::WriteRegStringFlush(engine::GetRegGlobalKey(), engine::GetRegLocalKey(), kFlag, "1");
+    Call(kPlay, {S("rgb.mpg"), I(0)});
+    EXPECT_EQ(graphics::GetKeepFullScreenOnFocusLoss(), 0);
+    engine::WriteRegStringFlush(engine::GetRegGlobalKey(), engine::GetRegLocalKey(), kFlag, "0");
+    // Set once, it outlives the movie's end, the page movie's stop and the
+    // close of the run loop and the loads; movie_stop clears it, with or
+    // without a movie.
+    Call(kPlay, {S("rgb.mpg"), I(0)});
+    At(200, 100, 3500);
+    EXPECT_EQ(Call(kStat, {}), 0);
+    EXPECT_EQ(graphics::GetKeepFullScreenOnFocusLoss(), 1) << "after the end";
+    Call(kTexturePlay, {S("rgb.avi")});
+    Call(kTextureStop, {});
+    EXPECT_EQ(graphics::GetKeepFullScreenOnFocusLoss(), 1) << "after movie_texture_stop";
+    engine::RunHooks.close_movie();
+    EXPECT_EQ(MovieState.window_player, 0u);
+    EXPECT_EQ(graphics::GetKeepFullScreenOnFocusLoss(), 1) << "after a close from the run loop";
+    Call(kStop, {});
+    EXPECT_EQ(graphics::GetKeepFullScreenOnFocusLoss(), 0);
+    Call(kStop, {});
+    EXPECT_EQ(graphics::GetKeepFullScreenOnFocusLoss(), 0);
+}
+
+// A script waits for its movie with a decide handler set, as games do; the
+// player turns the skip on half a second in. With the handler the script is
+// taken past the wait in the next pass and the movie plays on; without one
+// the wait, which asks only for its keys and the thread's flags, sees the
+// movie out.
+struct Probe {
+    int32_t where;
+    uint32_t at_ms;
+    int playing;
+};
+std::vector<Probe> g_probes;
+uint32_t g_run_start, g_skip_at;
+
+TEST_F(MovieWindowTest, TurningTheSkipOnTakesAWaitingScriptToItsHandler) {
+    SKIP_WITHOUT_CLIPS();
+    engine::SetArchiveBaseDirOnDisk(dir.path.string());
+    fs::copy_file(Clips().dir / "rgb.mpg", dir / "rgb.mpg");
+    platform::ForgetFolderCache();
+    constexpr uint32_t kProbe = 0x7e5700a0;
+    engine::RegisterBuiltin(kProbe, "probe", engine::TBuiltinKind::kOrdinary, [](int32_t, int) {
+        g_probes.push_back({engine::ArgInt(1), headless::Now() - g_run_start, audio::IsMoviePlaying()});
+        engine::PushInt(0);
+        return 0;
+    });
+    engine::SetVmTimeSource([] { return headless::Now(); });
+    engine::RunHooks.pump_messages = [] {
+        engine::PumpMessages();
+        if (headless::Now() - g_run_start >= g_skip_at) engine::RunModeFlags.skip_all = 1;
+        // The loop does not sleep while waits are skipped: time passes per pass.
+        if (engine::RunModeFlags.skip_all) headless::AdvanceTime(1);
+        if (headless::Now() - g_run_start > 10000) engine::EndAllThreads();
+    };
+    engine::RunHooks.sleep_ms = [](uint32_t ms) { headless::AdvanceTime(ms); };
+    for (bool handler : {true, false}) {
+        SCOPED_TRACE(handler ? "decide handler set" : "no handler");
+        const std::string source = std::string(".entry main\nmain:\n") + (handler ? "on.decide h\n" : "") +
+                                   "push.i 0\npush.s \"rgb.mpg\"\nbuiltin.pop movie_play 2\n"
+                                   "push.i 1\nbuiltin.pop movie_wait 1\n"
+                                   "push.i 1\nbuiltin.pop 0x7e5700a0 1\nbuiltin.pop movie_stop 0\nret\n"
+                                   "h: push.i 2\nbuiltin.pop 0x7e5700a0 1\nbuiltin.pop movie_stop 0\nret\n";
+        kvoasm::Options options;
+        options.builtin_id = [](std::string_view n) { return engine::FindCommandIdByName(n); };
+        const kvoasm::Result assembled = kvoasm::Assemble(source, options);
+        ASSERT_TRUE(assembled.ok()) << assembled.error;
+        testsupport::WriteFileBytes(dir / "skip.kvo", assembled.bytes);
+        engine::FreeAllScriptObjects();
+        engine::DestroyThread(thread);
+        thread = engine::CreateScriptThread(0);
+        engine::SelectThread(thread);
+        engine::TScriptObject* object = engine::OpenScriptObject("skip.kvo");
+        ASSERT_NE(object, nullptr);
+        thread->frames[0].ip = engine::EntryAddress(*object);
+        engine::RunModeFlags = {};
+        engine::VmClock = {};
+        engine::VmState = engine::kVmRunOn;
+        g_probes.clear();
+        g_run_start = headless::Now();
+        g_skip_at = 500;
+        EXPECT_EQ(engine::RunInterpreter(), engine::kVmStop);
+        thread = engine::CreateScriptThread(0);
+        engine::SelectThread(thread);
+        ASSERT_EQ(g_probes.size(), 1u);
+        if (handler) {
+            EXPECT_EQ(g_probes[0].where, 2);
+            EXPECT_GE(g_probes[0].at_ms, 500u);
+            EXPECT_LE(g_probes[0].at_ms, 520u) << "at the next pass";
+            EXPECT_EQ(g_probes[0].playing, 1) << "the jump leaves the movie to the script";
+        } else {
+            EXPECT_EQ(g_probes[0].where, 1);
+            EXPECT_GE(g_probes[0].at_ms, 2900u) << "the movie's end";
+            EXPECT_EQ(g_probes[0].playing, 0);
+        }
+        EXPECT_EQ(MovieState.window_player, 0u);
+    }
+    engine::RunModeFlags = {};
+    engine::FreeAllScriptObjects();
+    engine::SetVmTimeSource(nullptr);
 }
 
 }  // namespace
