@@ -49,6 +49,17 @@ void Take(Area& a, int64_t due) {
     }
 }
 
+// The player drops the frames its clock has passed. Its clock goes to the
+// new place before the seek, so the first frames decoded there are not
+// measured against the old clock (still running past them) and dropped;
+// the clock starts properly once the seek is done.
+bool Seek(Area& a, int64_t ms) {
+    SetMoviePlayerClock(a.player, ms, timeGetTime());
+    if (SeekMoviePlayer(a.player, ms)) return true;
+    if (a.playing) SetMoviePlayerClock(a.player, a.position, timeGetTime());
+    return false;
+}
+
 void StartClock(Area& a) {
     a.start_tick = timeGetTime();
     a.position = a.from_ms;
@@ -67,7 +78,7 @@ void Update(Area& a) {
     }
     // The last frame before the stop is the one that stays.
     if (limit > 0) Take(a, limit - 1);
-    if (a.loop && SeekMoviePlayer(a.player, a.from_ms)) {
+    if (a.loop && Seek(a, a.from_ms)) {
         StartClock(a);
         return;
     }
@@ -109,7 +120,7 @@ bool GetMovieAreaRect(uint32_t id, RECT* client) {
 
 bool PlayMovieArea(uint32_t id, int64_t from_ms, int64_t stop_ms, bool loop) {
     Area* a = Find(id);
-    if (!a || from_ms < 0 || !SeekMoviePlayer(a->player, from_ms)) return false;
+    if (!a || from_ms < 0 || !Seek(*a, from_ms)) return false;
     a->from_ms = from_ms;
     a->stop_ms = stop_ms;
     a->loop = loop;
