@@ -65,7 +65,9 @@ std::string FormatVariableWatch(const std::string& watchList);
 // Installs the hooks: object loads, the editor jump, the watch, the log's
 // open action.
 void InstallDevelopmentTools();
-// Forgets the text log, the position and the last watch time (tests).
+// Forgets the text log, the position and the last watch time, and takes the
+// object-load and open-document hooks out again (tests). The editor jump and
+// the watch hook go with ResetErrorReportHooks and ResetRunHooks.
 void ResetDevelopmentToolsForTests();
 
 }  // namespace engine

@@ -203,6 +203,8 @@ void ResetDevelopmentToolsForTests() {
     PosText.clear();
     WatchedOnce = false;
     LastWatch = 0;
+    SetLoadObjectHook(nullptr);
+    SetOpenDocumentHook(nullptr);
 }
 
 }  // namespace engine

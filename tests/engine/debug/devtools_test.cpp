@@ -74,6 +74,7 @@ protected:
         unsetenv("SORVEK_STUB_FAULT");
         SetEditorTemplate("");
         SetWatchList("");
+        ResetDevelopmentToolsForTests();  // a later test's object loads must not recompile
         InterpTest::TearDown();
         ResetMainWindowForTests();
         platform::Shutdown();
