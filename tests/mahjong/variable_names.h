@@ -7,6 +7,7 @@
 #include "engine/files/crc.h"
 #include "engine/vm/value.h"
 #include "engine/vm/variables.h"
+#include "mahjong/state.h"
 
 namespace mjtest {
 
@@ -41,7 +42,10 @@ inline constexpr std::pair<const char*, int> kVariables[] = {
 
 // Creates every one of them in the engine's tables as the game's scripts
 // do: "@" names game-global, "#" names persistent, arrays of their size.
+// New variables go with a new engine record: results kept from an earlier
+// test (the yaku, stored by every command that stores) would be written over them.
 inline void DeclareVariables() {
+    mahjong::GetMahjongState() = {};
     for (auto [name, size] : kVariables) {
         engine::TVariableTable& table = name[0] == '@' ? engine::GlobalVariables : engine::PersistentVariables;
         const int32_t index = engine::AppendVariable(table, engine::CalcCrc32(name), name[0] == '@' ? 1 : 0);

@@ -48,6 +48,10 @@ protected:
         save::ForgetFirstReset();
         save::RegisterSaveSlotCommands();
         save::ResetGameState();
+        // The switches and the request state as at start, whatever an earlier test's load left.
+        save::SaveAllowed = save::SnapshotValid = save::SavePointsEnabled = save::JustLoaded = 0;
+        save::LoadPath.clear();
+        save::SystemMenuCode = save::RequestDuringMenu = save::PendingSystemRequest = save::ActiveSystemRequest = 0;
     }
     void TearDown() override {
         while (engine::GetThreadListHead()) engine::DestroyThread(engine::GetThreadListHead());

@@ -42,6 +42,7 @@ protected:
     }
     void TearDown() override {
         ClearImageCache();
+        SetImageCacheBudget(0);  // as at start: later tests count the pages a load leaves
         HeadlessTest::TearDown();
     }
     PictureFolder folder_;
