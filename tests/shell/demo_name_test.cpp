@@ -1,6 +1,6 @@
 // The demo's name part on a real X server: the N key opens the text input
 // dialog; a typed name and Enter keep it in the registry store, and at the
-// next start the dialog offers it, so Enter alone keeps it again.
+// next start the dialog offers it in its field, so Enter alone keeps it again.
 #include <chrono>
 #include <signal.h>
 #include <sys/wait.h>
@@ -39,6 +39,16 @@ int Count(const DemoGame& game, const std::string& shot, int x, int y, int w, in
 }
 bool Paper(int r, int g, int b) { return r > 245 && g > 245 && b > 245; }
 bool Ink(int r, int g, int b) { return r < 70 && g < 70 && b < 70; }
+// Ink and the grey of its smoothed edges; not the selection's light blue.
+bool Dark(int r, int g, int b) { return r < 160 && g < 160 && b < 160; }
+
+// The start of the dialog's edit field, where a short name is drawn; the
+// field is opaque, so nothing of the game shows through it. A caret alone
+// darkens one column of about 16 pixels, a name of four letters over 100.
+int Field(const DemoGame& game, const std::string& shot, bool (*test)(int, int, int)) {
+    return Count(game, shot, 132, 248, 200, 17, test);
+}
+constexpr int kCaretAtMost = 20, kNameAtLeast = 60;
 
 std::string StoredName(DemoGame& game) {
     engine::SetRegistryFolder((game.config.path / "sorvek").string());
@@ -77,8 +87,13 @@ TEST(DemoNameXvfb, TypedThenOffered) {
             << "the dialog";
         EXPECT_GT(Count(game, open, 125, 183, 275, 22, Paper), 275 * 22 / 2) << "the prompt's line";
         EXPECT_GT(Count(game, open, 125, 183, 275, 22, Ink), 150) << "the prompt";
+        // The field: empty paper at the first start, the kept name (selected) at the next.
+        EXPECT_GT(Field(game, open, Paper), 200 * 17 / 2) << "the field";
+        if (s.typed) EXPECT_LE(Field(game, open, Dark), kCaretAtMost) << "an empty field";
+        else EXPECT_GE(Field(game, open, Dark), kNameAtLeast) << "the offered name in the field";
         if (s.typed) demoxvfb::Tool({"xdotool", "type", "--delay", "50", s.typed});
         Pause(300);
+        if (s.typed) EXPECT_GE(Field(game, game.Shot("typed"), Dark), kNameAtLeast) << "the typed name in the field";
         game.Key("Return");
         std::string stored;
         for (int i = 0; i < 20 && (stored = StoredName(game)) != s.stored; ++i) Pause(100);
