@@ -48,7 +48,7 @@ bool AbortBadCode(Exec& x, const char* what);
 
 inline void Sync(Exec& x) { x.frame->ip = x.ip; }
 inline bool Have(const Exec& x, size_t n) { return static_cast<size_t>(x.hi - x.ip) >= n; }
-inline bool InBlock(const Exec& x, const uint8_t* p) { return p >= x.lo && p < x.hi; }
+VM_INLINE bool InBlock(const Exec& x, const uint8_t* p) { return p >= x.lo && p < x.hi; }
 
 VM_INLINE int16_t PeekI16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
 VM_INLINE uint32_t PeekU32(const uint8_t* p) {

@@ -96,11 +96,11 @@ constexpr std::array<uint8_t, kOpcodeSpace> kHandlers = BuildHandlers();
 // Per operator: the operator alone, then the runs that end in it.
 #define SORVEK_INT_OP_FORMS(F, name) \
     F(name) F(LoadConst##name) F(LoadLoad##name) F(LoadLoad##name##Set) \
-    F(LoadConst##name##JumpIfFalse) F(LoadConst##name##JumpIfTrue)
+    F(LoadConst##name##JumpIfFalse) F(LoadConst##name##JumpIfTrue) F(name##Return)
 #define SORVEK_FORMS(F) \
     F(Undecoded) F(Step) F(Load) F(PushInt) F(PushFloat) F(Jump) F(JumpIfTrue) F(JumpIfFalse) \
     F(Pop) F(SetInt) F(SetFloat) F(SetIntPop) F(SetFloatPop) F(PushString) F(AddString) \
-    F(Call) F(CallDiscard) F(Args) F(Return) F(LoadPop) \
+    F(Call) F(CallDiscard) F(Args) F(Return) F(LoadPop) F(LoadReturn) \
     SORVEK_FUSED_INT_OPS(SORVEK_INT_OP_FORMS, F)
 
 enum Form : uint8_t {
@@ -117,8 +117,8 @@ constexpr uint16_t kFusedIntOps[] = {
     SORVEK_FUSED_INT_OPS(SORVEK_CALL_WITH, SORVEK_OPCODE_OF)
 #undef SORVEK_OPCODE_OF
 };
-constexpr int kFormsPerIntOp = 6;
-static_assert(kFormLoadConstSubIntJumpIfTrue == kFormAddInt + 2 * kFormsPerIntOp - 1);
+constexpr int kFormsPerIntOp = 7;
+static_assert(kFormSubIntReturn == kFormAddInt + 2 * kFormsPerIntOp - 1);
 
 int FusedIntOpIndex(int op) {
     for (size_t k = 0; k < std::size(kFusedIntOps); ++k) {
@@ -144,6 +144,7 @@ uint8_t DecodeLoad(const uint8_t* p, size_t room, const uint8_t* lo, const uint8
     auto op_at = [&](size_t at) { return room >= at + 2 ? int{PeekU16(p + at)} : -1; };
     if (varflags::Type(flags) == kTypeInt && op_at(kLoadLength) == kOpPop) return kFormLoadPop;
     if (flags != kPlainIntLoad) return kFormLoad;
+    if (op_at(kLoadLength) == kOpReturn) return kFormLoadReturn;
     if (op_at(kLoadLength) == kOpPushInt) {
         const size_t at_op = kLoadLength + kPushIntLength;
         const int n = FusedIntOpIndex(op_at(at_op));
@@ -179,7 +180,10 @@ uint8_t DecodeLoad(const uint8_t* p, size_t room, const uint8_t* lo, const uint8
 uint8_t DecodeForm(const uint8_t* p, const uint8_t* lo, const uint8_t* hi) {
     const size_t room = static_cast<size_t>(hi - p);
     const uint16_t op = PeekU16(p);
-    if (const int n = FusedIntOpIndex(op); n >= 0) return static_cast<uint8_t>(kFormAddInt + kFormsPerIntOp * n);
+    if (const int n = FusedIntOpIndex(op); n >= 0) {
+        const bool returns = room >= 2 * kOperatorLength && PeekU16(p + kOperatorLength) == kOpReturn;
+        return static_cast<uint8_t>(kFormAddInt + kFormsPerIntOp * n + (returns ? 6 : 0));
+    }
     const bool jump_inside = room >= kBranchLength && TargetInside(p + 2, lo, hi);
     switch (op) {
     case kOpLoad: return DecodeLoad(p, room, lo, hi);
@@ -197,7 +201,16 @@ uint8_t DecodeForm(const uint8_t* p, const uint8_t* lo, const uint8_t* hi) {
     case kOpAddString: return kFormAddString;
     case kOpCall: return kFormCall;
     case kOpCallDiscard: return kFormCallDiscard;
-    case kOpArgs: return kFormArgs;
+    case kOpArgs: {
+        // Checked here once: the count, the types and that they lie in the block.
+        if (room < 4) return kFormStep;
+        const int16_t n = PeekI16(p + 2);
+        if (n < 0 || room < 4 + static_cast<size_t>(n)) return kFormStep;
+        for (int k = 0; k < n; ++k) {
+            if (p[4 + k] > kTypeStringArray) return kFormStep;
+        }
+        return kFormArgs;
+    }
     case kOpReturn: return kFormReturn;
     default: return kFormStep;
     }
@@ -344,7 +357,6 @@ form_SetInt: SORVEK_SINGLE((FastSetLocal<kOpSetInt, false>(x, r)))
 form_SetFloat: SORVEK_SINGLE((FastSetLocal<kOpSetFloat, false>(x, r)))
 form_SetIntPop: SORVEK_SINGLE((FastSetLocal<kOpSetInt, true>(x, r)))
 form_SetFloatPop: SORVEK_SINGLE((FastSetLocal<kOpSetFloat, true>(x, r)))
-form_Args: SORVEK_SINGLE(FastArgs(x, r))
 #undef SORVEK_SINGLE
 
 // Jumps whose target the decoder found inside the block.
@@ -381,13 +393,17 @@ form_PushString: SORVEK_COUNTED(FastPushString(x, r, left))
 form_AddString: SORVEK_COUNTED(FastAddString(r, left))
 #undef SORVEK_COUNTED
 
-// Calls and returns move to another frame, maybe another block.
+// Calls and returns move to another frame, maybe another block: within
+// the same block the forms go on, else they are taken again.
+#define SORVEK_SAME_BLOCK_NEXT()     \
+    if (x.lo == lo) SORVEK_NEXT();   \
+    goto refresh;
 #define SORVEK_FRAME_CHANGE(call)    \
     if (left == 0) goto step;        \
     r.ip += 2;                       \
     if (call) {                      \
         --left;                      \
-        goto refresh;                \
+        SORVEK_SAME_BLOCK_NEXT()     \
     }                                \
     r.ip -= 2;                       \
     goto step;
@@ -395,6 +411,10 @@ form_Call: SORVEK_FRAME_CHANGE(FastCall(x, r, false))
 form_CallDiscard: SORVEK_FRAME_CHANGE(FastCall(x, r, true))
 form_Return: SORVEK_FRAME_CHANGE(FastReturn(x, r))
 #undef SORVEK_FRAME_CHANGE
+form_LoadReturn:
+    if (left < 2 || !FusedLoadReturn(x, r)) goto step;
+    left -= 2;
+    SORVEK_SAME_BLOCK_NEXT()
 
 // A fused run of n instructions takes n units of the budget at once, or runs
 // one instruction at a time when fewer are left.
@@ -403,6 +423,7 @@ form_Return: SORVEK_FRAME_CHANGE(FastReturn(x, r))
     left -= (n);                     \
     SORVEK_NEXT();
 form_LoadPop: SORVEK_FUSED(2, FusedLoadPop(r))
+form_Args: SORVEK_FUSED(1, FormArgs(r))
 #define SORVEK_INT_OP_HANDLERS(name)                                                        \
     form_##name:                                                                             \
     if (left == 0 || !FrameHas(r, 2)) goto step;                                             \
@@ -414,10 +435,15 @@ form_LoadPop: SORVEK_FUSED(2, FusedLoadPop(r))
     form_LoadLoad##name: SORVEK_FUSED(3, FusedLoadLoadOp<kOp##name>(r))                      \
     form_LoadLoad##name##Set: SORVEK_FUSED(4, FusedLoadLoadOpSet<kOp##name>(r))              \
     form_LoadConst##name##JumpIfFalse: SORVEK_FUSED(4, (FusedLoadConstOpBranch<kOp##name, false>(r))) \
-    form_LoadConst##name##JumpIfTrue: SORVEK_FUSED(4, (FusedLoadConstOpBranch<kOp##name, true>(r)))
+    form_LoadConst##name##JumpIfTrue: SORVEK_FUSED(4, (FusedLoadConstOpBranch<kOp##name, true>(r))) \
+    form_##name##Return:                                                                     \
+    if (left < 2 || !FusedOpReturn<kOp##name>(x, r)) goto step;                              \
+    left -= 2;                                                                               \
+    SORVEK_SAME_BLOCK_NEXT()
     SORVEK_FUSED_INT_OPS(SORVEK_CALL_WITH, SORVEK_INT_OP_HANDLERS)
 #undef SORVEK_INT_OP_HANDLERS
 #undef SORVEK_FUSED
+#undef SORVEK_SAME_BLOCK_NEXT
 #undef SORVEK_NEXT
 
 // One instruction, bound-checked, by its inline form or its family.

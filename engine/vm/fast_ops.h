@@ -11,6 +11,10 @@
 
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/vm/exec.h"
 #include "engine/vm/interpreter.h"
 #include "engine/vm/object.h"
@@ -220,6 +224,25 @@ VM_INLINE bool FastAddString(Regs& r, uint64_t& left) {
     return true;
 }
 
+// TCallFrame{}: in plain wide stores where there are vector registers (the
+// compiler's own zeroing starts a string store, slow to get going).
+VM_INLINE void ClearFrame(TCallFrame& f) {
+#if defined(__SSE2__)
+    static_assert(sizeof(TCallFrame) == 7 * 16, "seven stores clear a frame");
+    auto* p = reinterpret_cast<__m128i*>(&f);
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(p + 0, zero);
+    _mm_storeu_si128(p + 1, zero);
+    _mm_storeu_si128(p + 2, zero);
+    _mm_storeu_si128(p + 3, zero);
+    _mm_storeu_si128(p + 4, zero);
+    _mm_storeu_si128(p + 5, zero);
+    _mm_storeu_si128(p + 6, zero);
+#else
+    f = TCallFrame{};
+#endif
+}
+
 // call and call.pop to a target already in the operand's cache, with room
 // for the argument count and a frame to spare. The new frame becomes the
 // loop's (x and r), as after the family's call and Reload.
@@ -228,7 +251,9 @@ VM_INLINE bool FastCall(Exec& x, Regs& r, bool discard) {
     TScriptThread* t = x.thread;
     const int16_t n = PeekI16(r.ip + 8);
     if (n < 0 || !FrameHas(r, n) || !RoomForPush(r) || t->depth + 1 >= kMaxCallDepth) return false;
-    const uint8_t* target = CallTargetAt(PeekU32(r.ip + kCallCacheOffset));
+    // CallTargetAt, inline.
+    const size_t cached = size_t{PeekU32(r.ip + kCallCacheOffset)} - 1;
+    const uint8_t* target = cached < CallTargetTable.count ? CallTargetTable.addresses[cached] : nullptr;
     if (!target) return false;
     TCallFrame& caller = *x.frame;
     caller.discard_result = discard;
@@ -237,7 +262,7 @@ VM_INLINE bool FastCall(Exec& x, Regs& r, bool discard) {
     const int32_t base = r.sp + 1;
     caller.sp = r.sp - n;
     TCallFrame& f = t->frames[t->depth + 1];
-    f = TCallFrame{};
+    ClearFrame(f);
     f.ip = target;
     f.sp = f.base = base;
     f.line = caller.line;
@@ -268,13 +293,30 @@ VM_INLINE bool FastArgs(const Exec& x, Regs& r) {
     return true;
 }
 
+// args whose operand the decoder has checked: a count n >= 0 and n value
+// types, all in the block; ip at the opcode.
+VM_INLINE bool FormArgs(Regs& r) {
+    const int16_t n = PeekI16(r.ip + 2);
+    const uint8_t* types = r.ip + 4;
+    const int32_t count = r.base >= 1 ? AsInt(r.s[r.base - 1]) : 0;
+    if (n > count) return false;
+    for (int k = 1; k <= n; ++k) {
+        const int32_t at = r.base - 1 - k;
+        if (at >= 1 && r.s[at].type != types[k - 1]) return false;
+    }
+    r.ip += 4 + n;
+    return true;
+}
+
 // ret from a frame without an exit point into a caller with code left.
-VM_INLINE bool FastReturn(Exec& x, Regs& r) {
+VM_INLINE bool ReturnIsPlain(const Exec& x) {
+    const TScriptThread* t = x.thread;
+    return !x.frame->exit_point && t->depth != 0 && t->frames[t->depth - 1].ip;
+}
+VM_INLINE void ReturnNow(Exec& x, Regs& r) {
     TScriptThread* t = x.thread;
     TCallFrame* f = x.frame;
-    if (f->exit_point || t->depth == 0) return false;
     TCallFrame& caller = t->frames[t->depth - 1];
-    if (!caller.ip) return false;
     f->sp = r.sp;  // the frame's ip stays as the family leaves it
     TScriptValue* s = r.s;
     const int32_t from = caller.sp;
@@ -299,7 +341,14 @@ VM_INLINE bool FastReturn(Exec& x, Regs& r) {
     x.frame = &caller;
     x.ip = const_cast<uint8_t*>(caller.ip);
     if (!InBlock(x, x.ip)) ResolveBlock(x);
-    LoadRegs(x, r);
+    // LoadRegs on the same thread: its stack stayed where it was.
+    r.ip = x.ip;
+    r.sp = caller.sp;
+    r.base = caller.base;
+}
+VM_INLINE bool FastReturn(Exec& x, Regs& r) {
+    if (!ReturnIsPlain(x)) return false;
+    ReturnNow(x, r);
     return true;
 }
 
@@ -396,6 +445,26 @@ VM_INLINE bool FusedLoadConstOpBranch(Regs& r) {
     uint8_t* after = r.ip + kLoadLength + kPushIntLength + kOperatorLength + kBranchLength;
     const bool truth = IntResult<kOp>(e->i, c) != 0;
     r.ip = truth == kWhen ? after + static_cast<int32_t>(PeekU32(operand)) : after;
+    return true;
+}
+
+// load L; ret: the slot's value is the result.
+VM_INLINE bool FusedLoadReturn(Exec& x, Regs& r) {
+    if (!ReturnIsPlain(x) || !RoomForPush(r)) return false;
+    const TScriptValue* e = PlainIntSlot(r, r.ip);
+    if (!e) return false;
+    r.s[r.sp] = IntCell(e->i, PeekU32(r.ip + 4));
+    ++r.sp;
+    ReturnNow(x, r);
+    return true;
+}
+
+// op; ret: the operator's result is the result.
+template <uint16_t kOp>
+VM_INLINE bool FusedOpReturn(Exec& x, Regs& r) {
+    if (!ReturnIsPlain(x) || !FrameHas(r, 2)) return false;
+    FastIntBinary<kOp>(r);
+    ReturnNow(x, r);
     return true;
 }
 

@@ -140,6 +140,15 @@ TEST_F(DecodedForms, RunsThatGoTheLongWay) {
         {"pushes across the growth of the stack",
          "locals 0\nloop:\nload int|frame 0x44 0\npush.i 1\nadd.i\nload int|frame 0x45 0\nload int|frame 0 0\nsub.i\n"
          "load int|frame|preinc 0 0\npush.i 700\nlt.i\njt loop\nload int|frame 0 0\nCAP\nret"},
+        {"arguments of the wrong type", ".func \"f\" f\npush.s \"x\"\ncall \"f\" 1\nCAP\npush.f 2\ncall \"f\" 1\nCAP\nret\n"
+                                        "f:\nargs 0\nload int|frame 0x51 -2\nret"},
+        {"too few arguments", ".func \"f\" f\npush.i 4\ncall \"f\" 1\nCAP\ncall \"f\" 0\nCAP\nret\n"
+                              "f:\nargs 0 0\nload int|frame 0 -2\nload int|frame 0 -3\nmul.i\nret"},
+        {"returns at depth 0", "locals 0\nload int|frame 0 0\nret"},
+        {"a returned operator at depth 0", "push.i 6\npush.i 7\nsub.i\nret"},
+        {"returns of a sum, kept and dropped", ".func \"f\" f\npush.i 4\npush.i 5\ncall \"f\" 2\nCAP\npush.i 1\n"
+                                               "push.i 2\ncall.pop \"f\" 2\nret\nf:\nargs 0 0\nload int|frame 0 -2\n"
+                                               "load int|frame 0 -3\nor\nret"},
         {"calls", ".func \"fib\" fib\npush.i 12\ncall \"fib\" 1\nCAP\npush.i 3\ncall.pop \"fib\" 1\nret\n"
                   "fib:\nargs 0\nload int|frame 0 -2\npush.i 2\nlt.i\njf more\nload int|frame 0 -2\nret\n"
                   "more:\nload int|frame 0 -2\npush.i 1\nsub.i\ncall \"fib\" 1\nload int|frame 0 -2\npush.i 2\n"
