@@ -199,8 +199,8 @@ uint8_t DecodeForm(const uint8_t* p, const uint8_t* lo, const uint8_t* hi) {
     case kOpSetFloat + kPopFormDelta: return kFormSetFloatPop;
     case kOpPushString: return kFormPushString;
     case kOpAddString: return kFormAddString;
-    case kOpCall: return kFormCall;
-    case kOpCallDiscard: return kFormCallDiscard;
+    case kOpCall: return room >= 2 + kCallOperandSize ? kFormCall : kFormStep;
+    case kOpCallDiscard: return room >= 2 + kCallOperandSize ? kFormCallDiscard : kFormStep;
     case kOpArgs: {
         // Checked here once: the count, the types and that they lie in the block.
         if (room < 4) return kFormStep;
@@ -407,8 +407,8 @@ form_AddString: SORVEK_COUNTED(FastAddString(r, left))
     }                                \
     r.ip -= 2;                       \
     goto step;
-form_Call: SORVEK_FRAME_CHANGE(FastCall(x, r, false))
-form_CallDiscard: SORVEK_FRAME_CHANGE(FastCall(x, r, true))
+form_Call: SORVEK_FRAME_CHANGE(FastCall<true>(x, r, false))
+form_CallDiscard: SORVEK_FRAME_CHANGE(FastCall<true>(x, r, true))
 form_Return: SORVEK_FRAME_CHANGE(FastReturn(x, r))
 #undef SORVEK_FRAME_CHANGE
 form_LoadReturn:

@@ -246,8 +246,10 @@ VM_INLINE void ClearFrame(TCallFrame& f) {
 // call and call.pop to a target already in the operand's cache, with room
 // for the argument count and a frame to spare. The new frame becomes the
 // loop's (x and r), as after the family's call and Reload.
+// kOperandChecked: the decoder found the operand inside the block.
+template <bool kOperandChecked = false>
 VM_INLINE bool FastCall(Exec& x, Regs& r, bool discard) {
-    if (!HaveAt(x, r, kCallOperandSize)) return false;
+    if (!kOperandChecked && !HaveAt(x, r, kCallOperandSize)) return false;
     TScriptThread* t = x.thread;
     const int16_t n = PeekI16(r.ip + 8);
     if (n < 0 || !FrameHas(r, n) || !RoomForPush(r) || t->depth + 1 >= kMaxCallDepth) return false;
