@@ -68,6 +68,11 @@ void ReadBmpFile(const char* name) {
     if (last_bmp.colour) last_bmp.alpha = MakeAlphaPage(picture, 1);
 }
 
+void ForgetBmpMemory() {
+    FreeLastPages();
+    last_bmp = LastBmp{};
+}
+
 int BmpExists(const char* name) {
     TPictureRequest request = ResolvePictureRequest(name);
     if (!request.alpha) return engine::IsNamedFilePresent(name);

@@ -17,5 +17,7 @@ int GetBmpHeight(const char* name);
 // A new page the caller owns (not kept): the colour page, or the alpha page
 // for an alpha request; null when there is none.
 TPage* LoadBmp(const char* name);
+// Forgets the memory and frees its pages (the files changed, tests).
+void ForgetBmpMemory();
 
 }  // namespace graphics

@@ -33,6 +33,8 @@ void ReadJpegHeader(const char* name) {
     std::fclose(file);
 }
 
+void ForgetJpegHeader() { last_jpeg = LastJpegHeader{}; }
+
 int GetJpegWidth(const char* name) {
     ReadJpegHeader(name);
     return last_jpeg.header.width;

@@ -13,5 +13,7 @@ int GetJpegHeight(const char* name);
 // A new 24-bit page the caller owns (not kept), or null when the file does
 // not decode.
 TPage* LoadJpeg(const char* name);
+// Forgets the remembered header (the files changed, tests).
+void ForgetJpegHeader();
 
 }  // namespace graphics

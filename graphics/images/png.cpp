@@ -83,6 +83,16 @@ int FinishPngRead(FILE* file, TPngResult result, const char* name) {
 
 int LastPngResult() { return last_result; }
 
+void ForgetPngMemories() {
+    TPage* colour = last_picture.colour;
+    TPage* alpha = last_picture.alpha;
+    last_picture = LastPngPicture{};
+    last_header = LastPngHeader{};
+    last_result = kPngOk;
+    FreePage(colour, 1);
+    FreePage(alpha, 1);
+}
+
 int ReadPngHeader(const char* name) {
     if (last_header.valid && platform::EqualNoCase(name, last_header.name)) return 0;
     last_header = LastPngHeader{};

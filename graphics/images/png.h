@@ -20,5 +20,7 @@ int GetPngHeight(const char* name);
 TPage* LoadPng(const char* name);
 // The outcome (a TPngResult) of the last header read or decode that ran.
 int LastPngResult();
+// Forgets both memories and frees their pages (the files changed, tests).
+void ForgetPngMemories();
 
 }  // namespace graphics

@@ -18,6 +18,7 @@
 #include "graphics/images/image_cache.h"
 #include "graphics/images/picture_lookup.h"
 #include "graphics/pages/page_commands.h"
+#include "tests/graphics/images/image_fixtures.h"
 #include "tests/graphics/screen_fixture.h"
 #include "tests/support/script_errors.h"
 
@@ -42,7 +43,7 @@ public:
         graphics::RegisterPageCommands();
         graphics::SetSpritePageQueries({});
         graphics::ClearImageCache();
-        graphics::ForgetImageFileQuery();
+        imagetest::ForgetPictureFiles();
     }
     void TearDown() override {
         graphics::SetSpritePageQueries({});

@@ -16,6 +16,7 @@ namespace imagetest {
 PictureFolder::PictureFolder() : previous_(engine::GetArchiveBaseDirOnDisk()) {
     engine::SetArchiveBaseDirOnDisk(dir_.path.string());
     platform::ForgetFolderCache();
+    ForgetPictureFiles();
 }
 
 PictureFolder::~PictureFolder() {

@@ -8,13 +8,26 @@
 #include <string>
 #include <vector>
 
+#include "graphics/images/bmp.h"
+#include "graphics/images/jpeg.h"
+#include "graphics/images/picture_lookup.h"
+#include "graphics/images/png.h"
 #include "graphics/pages/page.h"
 #include "tests/support/test_support.h"
 
 namespace imagetest {
 
+// Forgets what the lookup and the decoders remember of their last files, so
+// a test that writes a name an earlier test wrote reads its own file.
+inline void ForgetPictureFiles() {
+    graphics::ForgetImageFileQuery();
+    graphics::ForgetPngMemories();
+    graphics::ForgetBmpMemory();
+    graphics::ForgetJpegHeader();
+}
+
 // A temporary folder that the named-file layer reads loose picture files from
-// while it lives.
+// while it lives; what was remembered of earlier files is forgotten.
 class PictureFolder {
 public:
     PictureFolder();
