@@ -9,6 +9,7 @@
 // release of a stray string or array, and the allocation of a string).
 #pragma once
 
+#include <algorithm>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -298,13 +299,15 @@ VM_INLINE bool FastArgs(const Exec& x, Regs& r) {
 // args whose operand the decoder has checked: a count n >= 0 and n value
 // types, all in the block; ip at the opcode.
 VM_INLINE bool FormArgs(Regs& r) {
-    const int16_t n = PeekI16(r.ip + 2);
+    const int32_t n = PeekI16(r.ip + 2);
     const uint8_t* types = r.ip + 4;
     const int32_t count = r.base >= 1 ? AsInt(r.s[r.base - 1]) : 0;
     if (n > count) return false;
-    for (int k = 1; k <= n; ++k) {
-        const int32_t at = r.base - 1 - k;
-        if (at >= 1 && r.s[at].type != types[k - 1]) return false;
+    // Argument k lies at base - 1 - k; those below cell 1 a native caller
+    // only claimed.
+    const int32_t checked = std::min(n, r.base - 2);
+    for (int32_t k = 1; k <= checked; ++k) {
+        if (r.s[r.base - 1 - k].type != types[k - 1]) return false;
     }
     r.ip += 4 + n;
     return true;
