@@ -1,6 +1,6 @@
 // Interpreter speed on assembled scripts: a counting loop (opcodes per
-// second), recursive calls (fib), string concatenation, and a variable found
-// late in a 2000-entry thread table.
+// second), recursive calls (fib), string concatenation, a string variable
+// grown by appends, and a variable found late in a 2000-entry thread table.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -190,6 +190,32 @@ void BM_StringConcat(benchmark::State& state) {
     state.SetLabel("concatenations");
 }
 BENCHMARK(BM_StringConcat)->Unit(benchmark::kMillisecond);
+
+// A string variable grown by appends, as a script builds a line: 10000
+// appends of 8 bytes, an 80 KB string at the end.
+const std::string kAppend = R"(
+    .entry main
+    main:
+    locals 0 2
+    loop:
+    load int|frame|postinc 0 0
+    push.i 10000
+    lt.i
+    jf done
+    push.s "abcdefgh"
+    addset.s.pop str|frame 0 1
+    jmp loop
+    done:
+    ret
+)";
+
+void BM_StringAppendToVariable(benchmark::State& state) {
+    Machine m(kAppend);
+    for (auto _ : state) m.Run();
+    state.SetItemsProcessed(state.iterations() * 10000);
+    state.SetLabel("appends");
+}
+BENCHMARK(BM_StringAppendToVariable)->Unit(benchmark::kMillisecond);
 
 const std::string kLateLookup = R"(
     .entry main

@@ -22,7 +22,7 @@ const char kOutOfMemoryText[] =
 
 namespace {
 
-constexpr size_t kSpareBytes = 32;
+constexpr size_t kSpareBytes = alloc_detail::kSpareBytes;
 
 std::atomic<OutOfMemoryHandler> Handler{nullptr};
 std::atomic<int> FailCount{0};
@@ -83,10 +83,20 @@ bool ShouldFail(size_t size) {
 }  // namespace
 
 void SetOutOfMemoryHandler(OutOfMemoryHandler handler) { Handler.store(handler); }
-void FailNextAllocations(int count) { FailCount.store(count); }
+// Whether CountAllocation must look: a budget that turns itself off on being
+// passed leaves it on, which only costs that look.
+static void UpdateWatched() {
+    alloc_detail::Watched.store(FailCount.load() > 0 || BytesLeft.load() != kNoAllocationBudget);
+}
+
+void FailNextAllocations(int count) {
+    FailCount.store(count);
+    UpdateWatched();
+}
 void SetAllocationBudget(uint64_t bytes, AllocationBudgetHook passed) {
     BudgetPassed.store(passed);
     BytesLeft.store(bytes);
+    UpdateWatched();
 }
 
 void* AllocMem(size_t size) {
@@ -104,5 +114,19 @@ void* ReallocMem(void* block, size_t size) {
 }
 
 void FreeMem(void* block) { std::free(block); }
+
+namespace alloc_detail {
+std::atomic<bool> Watched{false};
+
+void CountWatched(size_t size) {
+    if (size > std::numeric_limits<size_t>::max() - kSpareBytes || ShouldFail(size)) OutOfMemory("malloc");
+}
+}  // namespace alloc_detail
+
+void* AllocCountedMem(size_t size) {
+    void* block = size <= std::numeric_limits<size_t>::max() - kSpareBytes ? std::malloc(size + kSpareBytes) : nullptr;
+    if (!block) OutOfMemory("malloc");
+    return block;
+}
 
 }  // namespace engine

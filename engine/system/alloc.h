@@ -3,6 +3,7 @@
 // caller ever continues with a null block.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,6 +13,24 @@ void* AllocMem(size_t size);
 void* ReallocMem(void* block, size_t size);
 // Blocks from AllocMem/ReallocMem are released with FreeMem (plain free).
 void FreeMem(void* block);
+
+// For an allocator that keeps blocks of its own and hands them out again
+// (the script strings' pool): every request is counted as AllocMem counts it
+// (the allocation budget, the test hook's failures and, on a failure, the
+// out-of-memory box), whether or not a new block is taken for it. Inline, as
+// nothing is watching in a game.
+namespace alloc_detail {
+inline constexpr size_t kSpareBytes = 32;  // every block's spare bytes
+extern std::atomic<bool> Watched;  // a budget or failures are set
+void CountWatched(size_t size);
+}  // namespace alloc_detail
+inline void CountAllocation(size_t size) {
+    if (size > SIZE_MAX - alloc_detail::kSpareBytes || alloc_detail::Watched.load(std::memory_order_relaxed))
+        alloc_detail::CountWatched(size);
+}
+// A new block of `size` plus the spare bytes, for a request already counted
+// with CountAllocation; released with FreeMem. Null is never returned.
+void* AllocCountedMem(size_t size);
 
 // The out-of-memory box: text "メモリ容量が不足しています。処理を中断します。"
 // with the given caption ("malloc" or "realloc"), the error icon and no

@@ -204,19 +204,37 @@ VM_INLINE bool FastPushString(const Exec& x, Regs& r, uint64_t& left) {
     if (len < 1 || !HaveAt(x, r, 2 + static_cast<size_t>(len)) || !RoomForPush(r)) return false;
     // The operand counts the NUL; the text is what lies before it.
     const std::string_view text(reinterpret_cast<const char*>(r.ip + 2), static_cast<size_t>(len - 1));
-    const TScriptValue c = CountedJoin(text, {}, left);
+    SetInstructionBudget(left);
+    TScriptValue c = MakeInt(0);
+    c.type = kTypeString;
+    c.str = NewString(text);
+    left = GetInstructionBudget();
     r.ip += 2 + len;
     r.s[r.sp++] = c;
     return true;
 }
 
 // add.s: whatever is not a string reads as "". Two pops above the dummy
-// cell only; a join beyond the longest string is the family's error.
+// cell only; a join beyond the longest string is the family's error. A left
+// string that only this cell holds, with room in its block, takes the right
+// text in place: the same string, one block fewer.
 VM_INLINE bool FastAddString(Regs& r, uint64_t& left) {
     if (!FrameHas(r, 2) || r.sp < 3) return false;
     TScriptValue& a = r.s[r.sp - 2];
     TScriptValue& b = r.s[r.sp - 1];
     if (AsText(a).size() + AsText(b).size() > kMaxStringBytes) return false;
+    if (a.type == kTypeString && a.str) {
+        SetInstructionBudget(left);
+        const bool joined = AppendInPlace(a.str, AsText(b));
+        left = GetInstructionBudget();
+        if (joined) {
+            ReleaseValue(b);
+            a.key = 0;
+            a.scope = kScopeLocal;
+            --r.sp;
+            return true;
+        }
+    }
     const TScriptValue c = CountedJoin(AsText(a), AsText(b), left);
     ReleaseValue(b);
     ReleaseValue(a);

@@ -246,7 +246,7 @@ void AppendToStringSlot(TScriptString*& slot, std::string_view tail, uint32_t ke
     TScriptString* made = slot;
     if (StringView(slot).size() + tail.size() > kMaxStringBytes) {
         ReportScriptError(kMsgStringTooLong, kMaxStringBytes);  // the variable keeps its text
-    } else {
+    } else if (!AppendInPlace(slot, tail)) {  // a string only the slot holds grows where it is
         made = NewJoinedString(StringView(slot), tail);
         ReleaseString(slot);
         slot = made;

@@ -106,6 +106,13 @@ inline std::string_view StringView(const TScriptString* s) {
 }
 void AddRef(TScriptString* s);
 void ReleaseString(TScriptString* s);
+// The release of a string whose last reference is gone.
+void FreeStringObject(TScriptString* s);
+// When `s` (not null) has no other holder and its block has room: `tail` and
+// a NUL are written after its text, the very string NewJoinedString would
+// make of the two, and counted as that allocation. False, and `s` untouched,
+// otherwise. `tail` must not lie in `s`.
+bool AppendInPlace(TScriptString* s, std::string_view tail);
 
 // Largest element count an array may have (keeps every index computation
 // inside int32 and every allocation sane).

@@ -68,6 +68,17 @@ TEST_F(FastOps, LocalsLoadsAndAssignments) {
         {"add.s reads a number as empty", "push.i 5\npush.s \"x\"\nadd.s\nCAP\npush.s \"y\"\npush.f 2\nadd.s\nCAP",
          {"s:x", "s:y"}},
         {"push.s of the empty string", "push.s \"\"\nCAP", {"s:"}},
+        {"joins grow the left string within its block and past it",
+         "push.s \"a\"\npush.s \"b\"\nadd.s\npush.s \"cdefghijklmnopqrstuvwxyz\"\nadd.s\npush.s \"!\"\nadd.s\nCAP",
+         {"s:abcdefghijklmnopqrstuvwxyz!"}},
+        {"add.s onto the string a local holds leaves the local",
+         "locals 2\npush.s \"a\"\nset.s.pop str|frame 0 0\nload str|frame 0 0\npush.s \"b\"\nadd.s\nCAP\n"
+         "load str|frame 0 0\nCAP",
+         {"s:ab", "s:a"}},
+        {"+= onto a string two locals share leaves the other",
+         "locals 2 2\npush.s \"x\"\nset.s str|frame 0 0\nset.s.pop str|frame 0 1\npush.s \"yz\"\n"
+         "addset.s.pop str|frame 0 0\nload str|frame 0 0\nCAP\nload str|frame 0 1\nCAP",
+         {"s:xyz", "s:x"}},
     };
     for (const auto& r : rows) {
         std::string code = r.code;

@@ -1,8 +1,14 @@
 // Cells, strings and arrays: initial values and reference-count lifecycles.
 // LeakSanitizer (the sanitizer build) catches every object these lose.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "engine/system/alloc.h"
 
 #include "engine/vm/value.h"
+#include "engine/vm/vm_memory.h"
 #include "vm_fixture.h"
 
 using namespace engine;
@@ -88,6 +94,103 @@ TEST(ScriptString, LengthCountsTheNulAndTextIsCopied) {
     EXPECT_EQ(std::memcmp(s->text, "abc\x83\x5c", 6), 0);
     EXPECT_EQ(StringView(s), "abc\x83\x5c");
     ReleaseString(s);
+}
+
+// Every request against the block it gets: never less, a fixed point of the
+// rounding, and at most a quarter (or 15 bytes) more, so growth by appends
+// moves a string a logarithmic number of times.
+TEST(StringBlocks, RequestsRoundToClassesAQuarterApart) {
+    const struct {
+        size_t request, block;
+    } rows[] = {{1, 16},     {13, 16},     {16, 16},     {17, 32},       {128, 128},     {129, 160},
+                {160, 160},  {161, 192},   {256, 256},   {257, 320},     {1000, 1024},   {1025, 1280},
+                {65537, 81920}, {(size_t{1} << 28) + 13, (size_t{1} << 28) + (size_t{1} << 26)}};
+    for (const auto& r : rows) EXPECT_EQ(StringBlockSize(r.request), r.block) << r.request;
+    for (size_t bytes = 1; bytes <= 70000; ++bytes) {
+        const size_t block = StringBlockSize(bytes);
+        ASSERT_GE(block, bytes);
+        ASSERT_EQ(StringBlockSize(block), block) << bytes;
+        ASSERT_LE(block - bytes, std::max<size_t>(15, bytes / 4)) << bytes;
+    }
+}
+
+TEST(StringBlocks, AReleasedBlockServesTheNextStringOfItsClass) {
+    TScriptString* a = NewString("abcdefgh");  // 21 bytes asked, a 32-byte block
+    const void* block = a;
+    ReleaseString(a);
+    TScriptString* b = NewString("0123456789abcdef");  // 29 bytes: the same class
+    EXPECT_EQ(static_cast<const void*>(b), block);
+    EXPECT_EQ(b->refs, 1);
+    EXPECT_EQ(b->save_offset, 0);
+    EXPECT_EQ(StringView(b), "0123456789abcdef");
+    ReleaseString(b);
+}
+
+// The budget sees every string made, by the size asked for (header, text and
+// NUL), whether its block is new, kept from a released string, or the left
+// string's own grown in place.
+TEST(StringBlocks, TheBudgetCountsEveryStringMadeAtTheSizeAsked) {
+    static int passed;
+    passed = 0;
+    ReleaseString(NewString("a"));  // a block is kept
+    SetAllocationBudget(14 + 14 + 16, [] { ++passed; });
+    ReleaseString(NewString("a"));
+    TScriptString* s = NewString("a");
+    ASSERT_TRUE(AppendInPlace(s, "bc"));
+    EXPECT_EQ(passed, 0) << "exactly spent";
+    ASSERT_TRUE(AppendInPlace(s, ""));
+    EXPECT_EQ(passed, 1);
+    SetAllocationBudget(kNoAllocationBudget);
+    EXPECT_EQ(StringView(s), "abc");
+    ReleaseString(s);
+}
+
+TEST(StringBlocksDeathTest, AFailedAllocationEndsTheProcessThoughABlockIsKept) {
+    for (const bool in_place : {false, true}) {
+        EXPECT_EXIT(
+            {
+                TScriptString* s = NewString("a");
+                if (!in_place) ReleaseString(s);
+                SetOutOfMemoryHandler([](const char* caption) { std::fprintf(stderr, "out of memory: %s\n", caption); });
+                FailNextAllocations(1);
+                if (in_place) {
+                    AppendInPlace(s, "b");
+                } else {
+                    NewString("xy");
+                }
+                std::fprintf(stderr, "returned\n");
+            },
+            ::testing::ExitedWithCode(255), "out of memory: malloc")
+            << in_place;
+    }
+}
+
+TEST(ScriptString, AppendsInPlaceOnlyToAnUnsharedStringWithRoom) {
+    const std::string long_head(1000, 'x');  // 1013 bytes, a 1024-byte block
+    const struct {
+        const char* name;
+        std::string head, tail;
+        bool shared, in_place;
+    } rows[] = {
+        {"room in the block", "abcdefgh", "ijklmnop", false, true},
+        {"the empty tail", "abc", "", false, true},
+        {"onto the empty string", "", "abc", false, true},
+        {"past the block's class", "abc", "defghijk", false, false},
+        {"a string another cell holds", "abcdefgh", "ij", true, false},
+        {"a long string within its class", long_head, "0123456789", false, true},
+        {"a long string past its class", long_head, "0123456789ab", false, false},
+    };
+    for (const auto& r : rows) {
+        TScriptString* s = NewString(r.head);
+        if (r.shared) AddRef(s);
+        EXPECT_EQ(AppendInPlace(s, r.tail), r.in_place) << r.name;
+        const std::string text = r.in_place ? r.head + r.tail : r.head;
+        EXPECT_EQ(StringView(s), text) << r.name;
+        EXPECT_EQ(s->length, static_cast<int32_t>(text.size() + 1)) << r.name;
+        EXPECT_EQ(s->text[text.size()], '\0') << r.name;
+        if (r.shared) ReleaseString(s);
+        ReleaseString(s);
+    }
 }
 
 TEST(ScriptArray, StringArrayReleaseSkipsNullsAndDropsSharedElements) {
