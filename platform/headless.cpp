@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -89,6 +90,18 @@ uint32_t g_awakeGeneration = 0;
 thread_local bool t_owesSleep = false;
 thread_local uint32_t t_owedGeneration = 0;
 
+// SORVEK_HEADLESS_SECONDS: a whole headless run ends, as if stopped from
+// outside, once its clock has run that long, however slowly a loaded
+// machine gets it there; 0 when unset.
+uint32_t g_endTime = 0;
+bool g_ends = false;
+
+void EndRunIfDue() {
+    if (!g_ends || TimeDiff(g_endTime, FakeNow()) < 0) return;
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
 // Moves the clock (lock held) and wakes whoever is due.
 void MoveClockLocked(uint32_t to) {
     g_time = to;
@@ -131,6 +144,7 @@ void FakeSleep(uint32_t ms) {
             MoveClockLocked(to);
             lock.unlock();
             sound::AdvanceTestOutput(moved);
+            EndRunIfDue();
             lock.lock();
             if (!wake) break;
             g_timeMoved.wait_for(lock, std::chrono::seconds(2), [] { return g_awake == 0; });
@@ -289,6 +303,11 @@ bool StartHeadlessBackend() {
     }
     SetClockSource(FakeNow, FakeSleep);
     headless::Reset();
+    if (const char* text = std::getenv("SORVEK_HEADLESS_SECONDS")) {
+        const long seconds = std::strtol(text, nullptr, 10);
+        g_ends = seconds > 0;
+        if (g_ends) g_endTime = headless::kClockStart + static_cast<uint32_t>(std::min(seconds, 1000000L)) * 1000u;
+    }
     return true;
 }
 

@@ -68,15 +68,17 @@ TEST(DemoAudio, HeadlessRunWritesTheSameSequence) {
     testsupport::TempDir config, runtime, out;
     std::string build = testsupport::BuildFolder();
     std::string file = (out.path / "demo.raw").string();
-    auto r = testsupport::RunProgram({"/usr/bin/timeout", "-s", "KILL", "14", build + "/sorvek", "--headless",
+    // Fourteen seconds of the headless clock, however long the machine takes.
+    auto r = testsupport::RunProgram({"/usr/bin/timeout", "-s", "KILL", "120", build + "/sorvek", "--headless",
                                       build + "/demo"},
                                      {{"XDG_CONFIG_HOME", config.path.string()},
                                       {"XDG_RUNTIME_DIR", runtime.path.string()},
                                       {"SORVEK_PLATFORM", "headless"},
+                                      {"SORVEK_HEADLESS_SECONDS", "14"},
                                       {"SORVEK_HEADLESS_AUDIO", file},
                                       {"ASAN_OPTIONS", "detect_leaks=0"}},
-                                     "", 60000);
-    EXPECT_TRUE(r.exit_code == 137 || r.exit_code == -9) << r.exit_code << r.output;
+                                     "", 150000);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_EQ(ToneSequence(testsupport::ReadFileBytes(file)), kExpected);
 }
 

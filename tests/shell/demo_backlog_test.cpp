@@ -79,10 +79,9 @@ Placed Expected(const Piece& piece) {
 }
 
 TEST(DemoBacklog, HeadlessRunLogsCountsTheReplayedLineAndItsVoice) {
-    // The part starts 3 s into the run on the headless clock, which runs
-    // ahead while the game idles.
-    const demotraces::TDemoRun run = demotraces::RunDemoHeadless("backlog_demo", 8);
-    EXPECT_TRUE(run.exit_code == 137 || run.exit_code == -9) << run.exit_code << run.output;
+    // The part is done within the first seconds of the demo's clock.
+    const demotraces::TDemoRun run = demotraces::RunDemoHeadless("backlog_demo", 5);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
     const std::vector<std::string>& traces = run.traces;
     const std::string& log = run.log;
     // Two pages (the second after p and n), one window (one clear); the

@@ -20,8 +20,9 @@ struct TDemoRun {
     std::vector<std::string> traces;  // "<part> ..." lines, trailing blanks cut
 };
 
-// The demo runs until stopped: it is killed after `seconds` (the headless
-// clock runs ahead while it idles).
+// The demo runs until stopped: the headless platform ends it once its clock
+// has run `seconds` (SORVEK_HEADLESS_SECONDS), however slowly the machine
+// gets there; a run that hangs is killed after two minutes.
 inline TDemoRun RunDemoHeadless(const std::string& part, int seconds) {
     namespace fs = std::filesystem;
     testsupport::TempDir copy, config, runtime;
@@ -29,13 +30,14 @@ inline TDemoRun RunDemoHeadless(const std::string& part, int seconds) {
     fs::remove_all(copy.path / "savedata");
     // A loose "update" folder: development mode, so debug_trace writes.
     testsupport::WriteFileText(copy / "update" / "keep.txt", "x");
-    auto r = testsupport::RunProgram({"/usr/bin/timeout", "-s", "KILL", std::to_string(seconds),
+    auto r = testsupport::RunProgram({"/usr/bin/timeout", "-s", "KILL", "120",
                                       testsupport::BuildFolder() + "/sorvek", "--headless", copy.path.string()},
                                      {{"XDG_CONFIG_HOME", config.path.string()},
                                       {"XDG_RUNTIME_DIR", runtime.path.string()},
                                       {"SORVEK_PLATFORM", "headless"},
+                                      {"SORVEK_HEADLESS_SECONDS", std::to_string(seconds)},
                                       {"ASAN_OPTIONS", "detect_leaks=0"}},
-                                     "", 60000);
+                                     "", 150000);
     TDemoRun run;
     run.exit_code = r.exit_code;
     run.output = r.output;

@@ -34,14 +34,15 @@ TEST(DemoLibrary, TwoHeadlessRunsCountTwoStarts) {
     testsupport::TempDir config, runtime;
     const std::string build = testsupport::BuildFolder();
     for (int run = 0; run < 2; ++run) {
-        // The demo runs until it is stopped from outside.
-        auto r = testsupport::RunProgram({"/usr/bin/timeout", "-s", "KILL", "2", build + "/sorvek", "--headless",
+        // The demo runs until it is stopped: here after two seconds of its clock.
+        auto r = testsupport::RunProgram({"/usr/bin/timeout", "-s", "KILL", "120", build + "/sorvek", "--headless",
                                           build + "/demo"},
                                          {{"XDG_CONFIG_HOME", config.path.string()},
                                           {"XDG_RUNTIME_DIR", runtime.path.string()},
-                                          {"SORVEK_PLATFORM", "headless"}},
-                                         "", 30000);
-        EXPECT_TRUE(r.exit_code == 137 || r.exit_code == -9) << r.exit_code << r.output;
+                                          {"SORVEK_PLATFORM", "headless"},
+                                          {"SORVEK_HEADLESS_SECONDS", "2"}},
+                                         "", 150000);
+        EXPECT_EQ(r.exit_code, 0) << r.output;
     }
     engine::SetRegistryFolder((config.path / "sorvek").string());
     EXPECT_EQ(engine::ReadRegInt("SORVEK_DEMO", "DEMO_RUNTIME", "DemoStarts", -1), 2);

@@ -59,10 +59,10 @@ demotext::Patch Expected(const Piece& piece) {
 }
 
 TEST(DemoMessage, HeadlessRunLogsTheNameThenEachLine) {
-    // The demo runs until stopped; its message part ends within its first
-    // seconds (and the headless clock runs ahead while it idles).
-    const demotraces::TDemoRun run = demotraces::RunDemoHeadless("message_demo", 8);
-    EXPECT_TRUE(run.exit_code == 137 || run.exit_code == -9) << run.exit_code << run.output;
+    // The demo runs until stopped; its message part ends within the first
+    // seconds of its clock.
+    const demotraces::TDemoRun run = demotraces::RunDemoHeadless("message_demo", 5);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
     const std::vector<std::string>& traces = run.traces;
     const std::string& log = run.log;
     const std::vector<std::string> want = {"message_demo name " + platform::Utf8ToCp932("案内役"),
