@@ -61,6 +61,12 @@ VM_INLINE void DropCell(TScriptValue& cell) {
     cell.raw = 0;
 }
 
+// AsText, kept inline in the loop.
+VM_INLINE std::string_view CellText(const TScriptValue& c) {
+    if (c.type != kTypeString || !c.str) return {};
+    return {c.str->text, static_cast<size_t>(c.str->length - 1)};
+}
+
 VM_INLINE uint16_t PeekU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 VM_INLINE bool HaveAt(const Exec& x, const Regs& r, size_t n) { return static_cast<size_t>(x.hi - r.ip) >= n; }
 VM_INLINE bool FrameHas(const Regs& r, int32_t n) { return r.sp - n >= r.base; }
@@ -189,15 +195,6 @@ VM_INLINE bool FastSetLocal(const Exec& x, Regs& r) {
 // The string opcodes allocate, and an allocation may spend the budget (the
 // fuzz targets' allocation bound sets it to 0): the loop's copy of the
 // budget goes out and comes back around it.
-VM_INLINE TScriptValue CountedJoin(std::string_view head, std::string_view tail, uint64_t& left) {
-    SetInstructionBudget(left);
-    TScriptValue c = MakeInt(0);
-    c.type = kTypeString;
-    c.str = NewJoinedString(head, tail);
-    left = GetInstructionBudget();
-    return c;
-}
-
 VM_INLINE bool FastPushString(const Exec& x, Regs& r, uint64_t& left) {
     if (!HaveAt(x, r, 2)) return false;
     const int16_t len = PeekI16(r.ip);
@@ -205,7 +202,7 @@ VM_INLINE bool FastPushString(const Exec& x, Regs& r, uint64_t& left) {
     // The operand counts the NUL; the text is what lies before it.
     const std::string_view text(reinterpret_cast<const char*>(r.ip + 2), static_cast<size_t>(len - 1));
     SetInstructionBudget(left);
-    TScriptValue c = MakeInt(0);
+    TScriptValue c = IntCell(0);
     c.type = kTypeString;
     c.str = NewString(text);
     left = GetInstructionBudget();
@@ -222,22 +219,24 @@ VM_INLINE bool FastAddString(Regs& r, uint64_t& left) {
     if (!FrameHas(r, 2) || r.sp < 3) return false;
     TScriptValue& a = r.s[r.sp - 2];
     TScriptValue& b = r.s[r.sp - 1];
-    if (AsText(a).size() + AsText(b).size() > kMaxStringBytes) return false;
-    if (a.type == kTypeString && a.str) {
-        SetInstructionBudget(left);
-        const bool joined = AppendInPlace(a.str, AsText(b));
+    const std::string_view head = CellText(a);
+    const std::string_view tail = CellText(b);
+    if (head.size() + tail.size() > kMaxStringBytes) return false;
+    SetInstructionBudget(left);
+    if (a.type == kTypeString && a.str && AppendInPlace(a.str, tail)) {
         left = GetInstructionBudget();
-        if (joined) {
-            ReleaseValue(b);
-            a.key = 0;
-            a.scope = kScopeLocal;
-            --r.sp;
-            return true;
-        }
+        DropCell(b);
+        a.key = 0;
+        a.scope = kScopeLocal;
+        --r.sp;
+        return true;
     }
-    const TScriptValue c = CountedJoin(AsText(a), AsText(b), left);
-    ReleaseValue(b);
-    ReleaseValue(a);
+    TScriptValue c = IntCell(0);
+    c.type = kTypeString;
+    c.str = NewJoinedString(head, tail);
+    left = GetInstructionBudget();
+    DropCell(b);
+    DropCell(a);
     a = c;
     --r.sp;
     return true;
