@@ -86,15 +86,26 @@ public:
             _exit(127);
         }
         if (pid < 0) return false;
-        int status = 0;
-        std::string found = Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "SORVEK Demo"}, &status);
-        if (status != 0 || found.empty()) return false;
+        // A search fails outright when a window it walks goes away under it
+        // (a start-up notice, the first box): look again for a while.
+        std::string found;
+        for (int tries = 0; tries < 40 && found.empty(); ++tries) {
+            int status = 0;
+            found = Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "SORVEK Demo"}, &status);
+            if (status != 0) found.clear();
+            if (found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        if (found.empty()) return false;
         window = found.substr(0, found.find('\n'));
         Tool({"xdotool", "windowactivate", "--sync", window});
         Tool({"xdotool", "windowfocus", "--sync", window});
-        std::string shape = Tool({"xdotool", "getwindowgeometry", "--shell", window});
-        auto at = shape.find("HEIGHT=");
-        if (at != std::string::npos) window_height = std::atoi(shape.c_str() + at + 7);
+        // The window may take its full size a moment after it shows.
+        for (int tries = 0; tries < 40 && window_height < client_height; ++tries) {
+            if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::string shape = Tool({"xdotool", "getwindowgeometry", "--shell", window});
+            auto at = shape.find("HEIGHT=");
+            if (at != std::string::npos) window_height = std::atoi(shape.c_str() + at + 7);
+        }
         // Let the first frames arrive.
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         return window_height >= client_height;
