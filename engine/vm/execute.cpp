@@ -100,7 +100,7 @@ constexpr std::array<uint8_t, kOpcodeSpace> kHandlers = BuildHandlers();
 #define SORVEK_FORMS(F) \
     F(Undecoded) F(Step) F(Load) F(PushInt) F(PushFloat) F(Jump) F(JumpIfTrue) F(JumpIfFalse) \
     F(Pop) F(SetInt) F(SetFloat) F(SetIntPop) F(SetFloatPop) F(PushString) F(AddString) \
-    F(Call) F(CallDiscard) F(Args) F(Return) F(LoadPop) F(LoadReturn) \
+    F(Call) F(CallDiscard) F(Args) F(ArgsOne) F(Return) F(LoadPop) F(LoadReturn) \
     SORVEK_FUSED_INT_OPS(SORVEK_INT_OP_FORMS, F)
 
 enum Form : uint8_t {
@@ -209,7 +209,7 @@ uint8_t DecodeForm(const uint8_t* p, const uint8_t* lo, const uint8_t* hi) {
         for (int k = 0; k < n; ++k) {
             if (p[4 + k] > kTypeStringArray) return kFormStep;
         }
-        return kFormArgs;
+        return n == 1 ? kFormArgsOne : kFormArgs;
     }
     case kOpReturn: return kFormReturn;
     default: return kFormStep;
@@ -424,6 +424,7 @@ form_LoadReturn:
     SORVEK_NEXT();
 form_LoadPop: SORVEK_FUSED(2, FusedLoadPop(r))
 form_Args: SORVEK_FUSED(1, FormArgs(r))
+form_ArgsOne: SORVEK_FUSED(1, FormArgsOne(r))
 #define SORVEK_INT_OP_HANDLERS(name)                                                        \
     form_##name:                                                                             \
     if (left == 0 || !FrameHas(r, 2)) goto step;                                             \

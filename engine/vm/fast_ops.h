@@ -128,7 +128,7 @@ VM_INLINE bool FastIntBinary(Regs& r) {
     left.type = kTypeInt;
     left.raw = 0;
     left.i = v;
-    DropCell(right);
+    if (IsRefType(right.type)) DropCell(right);  // above sp from here on
     --r.sp;
     return true;
 }
@@ -281,7 +281,8 @@ VM_INLINE bool FastCall(Exec& x, Regs& r, bool discard) {
     r.s[r.sp] = IntCell(n);
     const int32_t base = r.sp + 1;
     caller.sp = r.sp - n;
-    TCallFrame& f = t->frames[t->depth + 1];
+    // The loop's frame is always the one at the thread's depth.
+    TCallFrame& f = (&caller)[1];
     ClearFrame(f);
     f.ip = target;
     f.sp = f.base = base;
@@ -330,31 +331,48 @@ VM_INLINE bool FormArgs(Regs& r) {
     return true;
 }
 
-// ret from a frame without an exit point into a caller with code left.
+// The same for one argument, the common case.
+VM_INLINE bool FormArgsOne(Regs& r) {
+    const int32_t count = r.base >= 1 ? AsInt(r.s[r.base - 1]) : 0;
+    if (count < 1) return false;
+    if (r.base - 2 >= 1 && r.s[r.base - 2].type != r.ip[4]) return false;
+    r.ip += 5;
+    return true;
+}
+
+// ret from a frame without an exit point into a caller with code left. The
+// loop's frame is the one at the thread's depth, its caller the one below.
 VM_INLINE bool ReturnIsPlain(const Exec& x) {
-    const TScriptThread* t = x.thread;
-    return !x.frame->exit_point && t->depth != 0 && t->frames[t->depth - 1].ip;
+    const TCallFrame* f = x.frame;
+    return !f->exit_point && f != x.thread->frames && f[-1].ip;
+}
+// The cells the return takes off lie above the caller's sp from then on:
+// they are released, and only those that held a reference are written.
+VM_INLINE void ReleaseAbove(TScriptValue* s, int32_t from, int32_t to) {
+    for (int32_t k = to - 1; k >= from; --k) {
+        if (IsRefType(s[k].type)) DropCell(s[k]);
+    }
 }
 VM_INLINE void ReturnNow(Exec& x, Regs& r) {
     TScriptThread* t = x.thread;
     TCallFrame* f = x.frame;
-    TCallFrame& caller = t->frames[t->depth - 1];
+    TCallFrame& caller = f[-1];
     f->sp = r.sp;  // the frame's ip stays as the family leaves it
     TScriptValue* s = r.s;
     const int32_t from = caller.sp;
     const int32_t to = r.sp;
     if (caller.discard_result || to <= from) {
-        for (int32_t k = to - 1; k >= from; --k) DropCell(s[k]);
+        ReleaseAbove(s, from, to);
         caller.sp = from;
         if (!caller.discard_result) {
             s[from] = IntCell(0);  // a callee that left nothing gives 0
             caller.sp = from + 1;
         }
     } else {
-        for (int32_t k = to - 2; k >= from; --k) DropCell(s[k]);
+        ReleaseAbove(s, from, to - 1);
         if (to - 1 != from) {
             s[from] = s[to - 1];
-            s[to - 1] = IntCell(0);
+            if (IsRefType(s[to - 1].type)) s[to - 1] = IntCell(0);  // the reference moved
         }
         caller.sp = from + 1;
     }

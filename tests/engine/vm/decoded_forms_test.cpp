@@ -144,6 +144,13 @@ TEST_F(DecodedForms, RunsThatGoTheLongWay) {
                                         "f:\nargs 0\nload int|frame 0x51 -2\nret"},
         {"too few arguments", ".func \"f\" f\npush.i 4\ncall \"f\" 1\nCAP\ncall \"f\" 0\nCAP\nret\n"
                               "f:\nargs 0 0\nload int|frame 0 -2\nload int|frame 0 -3\nmul.i\nret"},
+        {"one argument, one missing", ".func \"f\" f\ncall \"f\" 0\nCAP\npush.i 3\ncall \"f\" 1\nCAP\nret\n"
+                                     "f:\nargs 0\nload int|frame 0 -2\nret"},
+        {"strings released and returned", ".func \"g\" g\npush.s \"in\"\ncall \"g\" 1\nCAP\npush.s \"in2\"\n"
+                                          "call.pop \"g\" 1\npush.i 7\ncall \"g\" 1\nCAP\nret\n"
+                                          "g:\nlocals 2 0\npush.s \"out\"\nset.s str|frame 0 0\nret"},
+        {"a string result over int cells", ".func \"g\" g\npush.i 1\npush.i 2\ncall \"g\" 2\nCAP\nret\n"
+                                           "g:\nargs 0 0\nlocals 0 0\npush.s \"out\"\nret"},
         {"returns at depth 0", "locals 0\nload int|frame 0 0\nret"},
         {"a returned operator at depth 0", "push.i 6\npush.i 7\nsub.i\nret"},
         {"returns of a sum, kept and dropped", ".func \"f\" f\npush.i 4\npush.i 5\ncall \"f\" 2\nCAP\npush.i 1\n"
