@@ -290,9 +290,11 @@ VM_INLINE bool FastCall(Exec& x, Regs& r, bool discard) {
     ++t->depth;
     VmCurrent.frame = &f;
     x.frame = &f;
-    x.ip = const_cast<uint8_t*>(target);
-    if (!InBlock(x, x.ip)) ResolveBlock(x);
-    r.ip = x.ip;
+    r.ip = const_cast<uint8_t*>(target);
+    if (!InBlock(x, r.ip)) {
+        x.ip = r.ip;
+        ResolveBlock(x);
+    }
     r.sp = r.base = base;
     return true;
 }
@@ -347,11 +349,21 @@ VM_INLINE bool ReturnIsPlain(const Exec& x) {
     return !f->exit_point && f != x.thread->frames && f[-1].ip;
 }
 // The cells the return takes off lie above the caller's sp from then on:
-// they are released, and only those that held a reference are written.
-VM_INLINE void ReleaseAbove(TScriptValue* s, int32_t from, int32_t to) {
+// they are released, and only those that held a reference are written. The
+// loop first looks whether there is any (mostly there is none) and leaves
+// the release to a function of its own.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+inline void ReleaseReferencesAbove(TScriptValue* s, int32_t from, int32_t to) {
     for (int32_t k = to - 1; k >= from; --k) {
         if (IsRefType(s[k].type)) DropCell(s[k]);
     }
+}
+VM_INLINE void ReleaseAbove(TScriptValue* s, int32_t from, int32_t to) {
+    bool references = false;
+    for (int32_t k = from; k < to; ++k) references |= IsRefType(s[k].type);
+    if (references) ReleaseReferencesAbove(s, from, to);
 }
 VM_INLINE void ReturnNow(Exec& x, Regs& r) {
     TScriptThread* t = x.thread;
@@ -379,10 +391,14 @@ VM_INLINE void ReturnNow(Exec& x, Regs& r) {
     --t->depth;
     VmCurrent.frame = &caller;
     x.frame = &caller;
-    x.ip = const_cast<uint8_t*>(caller.ip);
-    if (!InBlock(x, x.ip)) ResolveBlock(x);
+    // x.ip is the loop's again at the next SaveRegs: only the block's lookup
+    // needs it now.
+    r.ip = const_cast<uint8_t*>(caller.ip);
+    if (!InBlock(x, r.ip)) {
+        x.ip = r.ip;
+        ResolveBlock(x);
+    }
     // LoadRegs on the same thread: its stack stayed where it was.
-    r.ip = x.ip;
     r.sp = caller.sp;
     r.base = caller.base;
 }
