@@ -96,7 +96,8 @@ constexpr std::array<uint8_t, kOpcodeSpace> kHandlers = BuildHandlers();
 // Per operator: the operator alone, then the runs that end in it.
 #define SORVEK_INT_OP_FORMS(F, name) \
     F(name) F(LoadConst##name) F(LoadLoad##name) F(LoadLoad##name##Set) \
-    F(LoadConst##name##JumpIfFalse) F(LoadConst##name##JumpIfTrue) F(name##Return)
+    F(LoadConst##name##JumpIfFalse) F(LoadConst##name##JumpIfTrue) F(name##Return) \
+    F(LoadConst##name##Call)
 #define SORVEK_FORMS(F) \
     F(Undecoded) F(Step) F(Load) F(PushInt) F(PushFloat) F(Jump) F(JumpIfTrue) F(JumpIfFalse) \
     F(Pop) F(SetInt) F(SetFloat) F(SetIntPop) F(SetFloatPop) F(PushString) F(AddString) \
@@ -117,8 +118,9 @@ constexpr uint16_t kFusedIntOps[] = {
     SORVEK_FUSED_INT_OPS(SORVEK_CALL_WITH, SORVEK_OPCODE_OF)
 #undef SORVEK_OPCODE_OF
 };
-constexpr int kFormsPerIntOp = 7;
-static_assert(kFormSubIntReturn == kFormAddInt + 2 * kFormsPerIntOp - 1);
+constexpr int kFormsPerIntOp = 8;
+static_assert(kFormSubIntReturn == kFormAddInt + kFormsPerIntOp + 6);
+static_assert(kFormLoadConstSubIntCall == kFormAddInt + 2 * kFormsPerIntOp - 1);
 
 int FusedIntOpIndex(int op) {
     for (size_t k = 0; k < std::size(kFusedIntOps); ++k) {
@@ -155,6 +157,9 @@ uint8_t DecodeLoad(const uint8_t* p, size_t room, const uint8_t* lo, const uint8
             if ((branch == kOpJumpIfFalse || branch == kOpJumpIfTrue) && room >= at_branch + kBranchLength &&
                 TargetInside(p + at_branch + 2, lo, hi)) {
                 return static_cast<uint8_t>(first + (branch == kOpJumpIfFalse ? 4 : 5));
+            }
+            if (branch == kOpCall && room >= at_branch + 2 + kCallOperandSize) {
+                return static_cast<uint8_t>(first + 7);
             }
             return static_cast<uint8_t>(first + 1);
         }
@@ -440,7 +445,17 @@ form_ArgsOne: SORVEK_FUSED(1, FormArgsOne(r))
     form_##name##Return:                                                                     \
     if (left < 2 || !FusedOpReturn<kOp##name>(x, r)) goto step;                              \
     left -= 2;                                                                               \
-    SORVEK_SAME_BLOCK_NEXT()
+    SORVEK_SAME_BLOCK_NEXT()                                                                 \
+    form_LoadConst##name##Call:                                                              \
+    if (left < 4 || !FusedLoadConstOp<kOp##name>(r)) goto step;                              \
+    left -= 3;                                                                               \
+    r.ip += 2;                                                                               \
+    if (FastCall<true>(x, r, false)) {                                                       \
+        --left;                                                                              \
+        SORVEK_SAME_BLOCK_NEXT()                                                             \
+    }                                                                                        \
+    r.ip -= 2;                                                                               \
+    goto step;
     SORVEK_FUSED_INT_OPS(SORVEK_CALL_WITH, SORVEK_INT_OP_HANDLERS)
 #undef SORVEK_INT_OP_HANDLERS
 #undef SORVEK_FUSED

@@ -171,6 +171,13 @@ TEST_F(DecodedForms, ABudgetEndsInsideARun) {
         "locals 0 0\nloop:\nload int|frame 0 0\npush.i 3\nlt.i\njf done\nload int|frame 0x21 1\nload int|frame 0 0\n"
         "add.i\nset.i.pop int|frame 0x22 1\nload int|frame|postinc 0 0\npop\njmp loop\ndone:\nload int|frame 0 1\nCAP\nret";
     for (uint64_t budget = 0; budget <= 42; ++budget) ExpectSameBothWays("counting loop", loop, budget);
+    // Calls whose argument a run of load, push.i and an operator makes.
+    const std::string calls =
+        ".func \"fib\" fib\npush.i 4\ncall \"fib\" 1\nCAP\nret\n"
+        "fib:\nargs 0\nload int|frame 0 -2\npush.i 2\nlt.i\njf more\nload int|frame 0 -2\nret\n"
+        "more:\nload int|frame 0x61 -2\npush.i 1\nsub.i\ncall \"fib\" 1\nload int|frame 0 -2\npush.i 2\n"
+        "sub.i\ncall \"fib\" 1\nadd.i\nret";
+    for (uint64_t budget = 0; budget <= 110; ++budget) ExpectSameBothWays("calls", calls, budget);
     const Outcome all = Run(loop, true, 200);
     EXPECT_EQ(all.captured, (std::vector<std::string>{"0/0/0/3"}));  // 0 + 1 + 2
     EXPECT_EQ(all.budget, 200u - (1 + 3 * 11 + 4 + 3));
