@@ -51,6 +51,12 @@ bool PlayMovieTexture(const std::string& disk_path, int loop, int32_t start_ms, 
 // The frame page with the frame due now, or null when no page movie plays
 // (a movie that ended without loop is closed here).
 graphics::TPage* UpdateMovieTexture();
+// The page movie's frame page and its player: pixel blocks of the page's
+// layout lent to the player, when its rows are the frames' rows (no
+// padding); and the frame due written into the page, or swapped in whole
+// when it was decoded into a lent block. False when no new frame was due.
+void LendFramePageBlocks(uint32_t player, const graphics::TPage* page);
+bool TakeFrameIntoPage(uint32_t player, int64_t due_ms, graphics::TPage* page);
 void SetVideoVolume(int32_t volume);
 // Stops the page movie and frees its page, and a window movie of engine 2
 // (the one player both share).

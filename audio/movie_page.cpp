@@ -4,6 +4,7 @@
 // stands whatever the script's frame rate.
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "audio/movie.h"
 #include "audio/sound_device.h"
@@ -55,6 +56,7 @@ bool PlayMovieTexture(const std::string& disk_path, int loop, int32_t start_ms, 
         if (error) *error = "no frame page";
         return false;
     }
+    LendFramePageBlocks(player, page);
     MovieState.player = player;
     MovieState.frame_page = page;
     MovieState.frame_page_lost = false;
@@ -92,8 +94,34 @@ graphics::TPage* UpdateMovieTexture() {
     }
     // Rows top-down as the page keeps them; the page is not marked dirty
     // (the script draws it like any page).
-    platform::TakeMoviePlayerFrame(MovieState.player, MovieState.start_ms + elapsed, page->bits, page->stride);
+    TakeFrameIntoPage(MovieState.player, MovieState.start_ms + elapsed, page);
     return page;
+}
+
+void LendFramePageBlocks(uint32_t player, const graphics::TPage* page) {
+    platform::TMovieInfo info;
+    if (!page || !platform::GetMoviePlayerInfo(player, &info)) return;
+    if (page->is8bit || page->width != info.width || page->height != info.height ||
+        page->stride != static_cast<int64_t>(info.width) * 3)
+        return;
+    std::vector<platform::TMovieFrameBuffer> blocks;
+    for (int i = 0; i < platform::kMovieQueueFrames; ++i) {
+        const graphics::TPixelBlock b = graphics::AllocPixelBlock(page);
+        blocks.push_back({b.bits, b.block});
+    }
+    platform::LendMoviePlayerBuffers(player, blocks, graphics::FreePixelBlock);
+}
+
+bool TakeFrameIntoPage(uint32_t player, int64_t due_ms, graphics::TPage* page) {
+    if (page->stride != static_cast<int64_t>(page->width) * 3)
+        return platform::TakeMoviePlayerFrame(player, due_ms, page->bits, page->stride);
+    platform::TMovieFrameBuffer mine{page->bits, page->block};
+    if (!platform::ExchangeMoviePlayerFrame(player, due_ms, &mine)) return false;
+    if (mine.pixels != page->bits) {
+        graphics::TPixelBlock frame{mine.owner, mine.pixels};
+        graphics::SwapPagePixels(page, &frame);
+    }
+    return true;
 }
 
 void SetVideoVolume(int32_t volume) { MovieState.ds_next_volume = volume; }

@@ -2,7 +2,9 @@
 // 1280x720 30 fps clips (10 s, made by ffmpeg from its test sources), beside
 // ffmpeg itself decoding the same file to null (goal: within 1.3x); and the
 // main thread's share of a frame, the fetch into the frame page, beside a
-// plain copy of the page's bytes (goal: within 2x). And a window movie:
+// plain copy of the page's bytes (goal: within 2x); the frame page takes
+// its frames without a copy, which would cost several times the hot copy
+// (the decode thread wrote the frame on another core). And a window movie:
 // presenting a 1920x1080 window with a 640x480 movie frame stretched over
 // it beside presenting its client surface alone (goal: within 1.5x), on the
 // SDL backend (offscreen when there is no display).
@@ -17,7 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "audio/movie.h"
 #include "bench/bench_tools.h"
+#include "graphics/pages/page.h"
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/movie.h"
@@ -97,9 +101,40 @@ void BM_FfmpegDecodeToNull(benchmark::State& state) {
 BENCHMARK(BM_FfmpegDecodeToNull)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The main thread's part of one movie_texture_get_page: the newest frame
-// copied into the frame page at its stride. Frames are decoded ahead; only
-// the fetch is timed.
+// into the frame page, as the page movie takes it (decoded into a block of
+// the page's layout and swapped in). Frames are decoded ahead; only the
+// fetch is timed.
 void BM_MovieFrameFetchIntoPage(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0));
+    if (!TheClips().ok) return state.SkipWithError("ffmpeg could not make the clips");
+    std::string error;
+    uint32_t player = platform::OpenMoviePlayer(TheClips().Path(w), &error);
+    if (!player) return state.SkipWithError(error.c_str());
+    graphics::TPage* page = graphics::CreatePage24(w, HeightOf(w), 0);
+    audio::LendFramePageBlocks(player, page);
+    int i = 0;
+    int64_t fetched = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (i == kFrames) {
+            platform::SeekMoviePlayer(player, 0);
+            i = 0;
+        }
+        // The decoder is ahead, as it is at real time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(w == 640 ? 3 : 8));
+        state.ResumeTiming();
+        fetched += audio::TakeFrameIntoPage(player, i++ * 1000 / 30, page) ? 1 : 0;
+    }
+    state.counters["fetched"] = static_cast<double>(fetched);
+    platform::CloseMoviePlayer(player);
+    graphics::FreePage(page, 1);
+}
+// Iterations fixed: the untimed sleeps would else add up to minutes.
+BENCHMARK(BM_MovieFrameFetchIntoPage)->Arg(640)->Arg(1280)->Iterations(1500);
+
+// The same fetch copied into a buffer at the page's stride (a frame page
+// with padded rows, and the window movies, take their frames so).
+void BM_MovieFrameCopyIntoBuffer(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = HeightOf(w);
     if (!TheClips().ok) return state.SkipWithError("ffmpeg could not make the clips");
     const int stride = (w * 3 + 3) & ~3;
@@ -115,7 +150,6 @@ void BM_MovieFrameFetchIntoPage(benchmark::State& state) {
             platform::SeekMoviePlayer(player, 0);
             i = 0;
         }
-        // The decoder is ahead, as it is at real time.
         std::this_thread::sleep_for(std::chrono::milliseconds(w == 640 ? 3 : 8));
         state.ResumeTiming();
         fetched += platform::TakeMoviePlayerFrame(player, i++ * 1000 / 30, page.data(), stride) ? 1 : 0;
@@ -123,7 +157,7 @@ void BM_MovieFrameFetchIntoPage(benchmark::State& state) {
     state.counters["fetched"] = static_cast<double>(fetched);
     platform::CloseMoviePlayer(player);
 }
-BENCHMARK(BM_MovieFrameFetchIntoPage)->Arg(640)->Arg(1280);
+BENCHMARK(BM_MovieFrameCopyIntoBuffer)->Arg(640)->Arg(1280)->Iterations(1500);
 
 // Frames dropped at real time (goal: none): the clip played by the clock
 // for its 10 s, fetched 60 times a second as a script's frame loop would;

@@ -6,10 +6,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
 constexpr int kMaxMovieSide = 4096;
+// Frames a player holds decoded ahead at most.
+constexpr int kMovieQueueFrames = 6;
 
 struct TMovieInfo {
     int width = 0;
@@ -32,6 +35,22 @@ void SetMoviePlayerClock(uint32_t player, int64_t base_ms, uint32_t tick);
 // stride given) when it is not the one written last; false when nothing new
 // was written.
 bool TakeMoviePlayerFrame(uint32_t player, int64_t due_ms, uint8_t* pixels, int stride);
+// A buffer of the caller's memory for one frame: width * 3 bytes a row,
+// top-down, height rows; owner is the caller's handle of the allocation.
+struct TMovieFrameBuffer {
+    uint8_t* pixels = nullptr;
+    void* owner = nullptr;
+};
+// Lends the player buffers to decode into from now on (up to
+// kMovieQueueFrames are used at once). The player gives each back through
+// release when it closes; until then it is the player's.
+void LendMoviePlayerBuffers(uint32_t player, const std::vector<TMovieFrameBuffer>& buffers,
+                            void (*release)(void* owner));
+// TakeMoviePlayerFrame into buffer->pixels, without a copy when the frame
+// was decoded into a lent buffer: then *buffer, a buffer of the same size
+// and release as the lent ones, becomes the player's, and the frame's
+// buffer is handed back in its place.
+bool ExchangeMoviePlayerFrame(uint32_t player, int64_t due_ms, TMovieFrameBuffer* buffer);
 // Stops decoding and the sound where the movie stands; the frames decoded
 // stay to be taken. A seek plays on.
 void PauseMoviePlayer(uint32_t player);

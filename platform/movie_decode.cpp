@@ -5,6 +5,7 @@
 // runs no exit code and shares only the queue's mutex.
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/movie_internal.h"
@@ -73,22 +74,28 @@ void DropPastFrames(Player& p) {
     int64_t pos = p.last_due_ms;
     if (p.clock_set) pos = std::max(pos, p.clock_base_ms + TimeDiff(p.clock_tick, timeGetTime()));
     while (p.queue.size() >= 2 && p.queue[1].pts_ms <= pos) {
-        p.spare.push_back(std::move(p.queue.front().bgr));
+        RecycleFrame(p, p.queue.front());
         p.queue.pop_front();
     }
 }
 
 // False when the frame was given up for a stop or a seek.
 bool PushFrame(Player& p, const AVFrame* f, int64_t ms) {
-    std::vector<uint8_t> bgr;
+    Frame frame;
+    frame.pts_ms = ms;
     for (;;) {
         {
             std::unique_lock lock(p.lock);
             if (p.stop || p.seek_wanted || p.paused) return false;
             DropPastFrames(p);
             if (p.queue.size() < kQueueFrames) {
-                if (!p.spare.empty()) {
-                    bgr = std::move(p.spare.back());
+                // A lent buffer first: its frame reaches the caller without
+                // a copy.
+                if (!p.lent_spare.empty()) {
+                    frame.lent = p.lent_spare.back();
+                    p.lent_spare.pop_back();
+                } else if (!p.spare.empty()) {
+                    frame.bgr = std::move(p.spare.back());
                     p.spare.pop_back();
                 }
                 break;
@@ -98,19 +105,19 @@ bool PushFrame(Player& p, const AVFrame* f, int64_t ms) {
         FlushAudio(p);
     }
     const int w = p.info.width, h = p.info.height;
-    bgr.resize(static_cast<size_t>(w) * h * 3);
-    uint8_t* planes[4] = {bgr.data(), nullptr, nullptr, nullptr};
+    if (!frame.lent.pixels) frame.bgr.resize(static_cast<size_t>(w) * h * 3);
+    uint8_t* planes[4] = {frame.lent.pixels ? frame.lent.pixels : frame.bgr.data(), nullptr, nullptr, nullptr};
     int strides[4] = {w * 3, 0, 0, 0};
     // A decoder that changed the picture size mid-file gives no frame: the
     // converter was made for the size the file announced.
     if (f->width != w || f->height != h || f->format != p.video->pix_fmt ||
         sws_scale(p.scale, f->data, f->linesize, 0, h, planes, strides) != h) {
         std::lock_guard lock(p.lock);
-        p.spare.push_back(std::move(bgr));
+        RecycleFrame(p, frame);
         return true;
     }
     std::lock_guard lock(p.lock);
-    p.queue.push_back(Frame{ms, std::move(bgr)});
+    p.queue.push_back(std::move(frame));
     p.wake.notify_all();
     return true;
 }
@@ -216,7 +223,7 @@ void Seek(Player& p, int64_t ms) {
     }
     std::lock_guard lock(p.lock);
     if (r >= 0) {
-        for (Frame& f : p.queue) p.spare.push_back(std::move(f.bgr));
+        for (Frame& f : p.queue) RecycleFrame(p, f);
         p.queue.clear();
         p.decoded_all = false;
         p.last_due_ms = INT64_MIN;
@@ -228,6 +235,13 @@ void Seek(Player& p, int64_t ms) {
 }
 
 }  // namespace
+
+void RecycleFrame(Player& p, Frame& f) {
+    if (f.lent.pixels)
+        p.lent_spare.push_back(std::exchange(f.lent, TMovieFrameBuffer{}));
+    else
+        p.spare.push_back(std::move(f.bgr));
+}
 
 void DecodeLoop(Player& p) {
     const AVRational rate = p.format->streams[p.video_stream]->avg_frame_rate;

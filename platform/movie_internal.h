@@ -23,9 +23,13 @@ extern "C" {
 
 namespace platform::movie {
 
+// A frame's pixels, width * 3 bytes a row, top-down: in a buffer of the
+// player's own, or in one the caller lent (lent.pixels set).
 struct Frame {
     int64_t pts_ms = 0;
-    std::vector<uint8_t> bgr;  // width * 3 bytes a row, top-down
+    std::vector<uint8_t> bgr;
+    TMovieFrameBuffer lent;
+    const uint8_t* Pixels() const { return lent.pixels ? lent.pixels : bgr.data(); }
 };
 
 struct Player {
@@ -68,6 +72,9 @@ struct Player {
     std::condition_variable wake;  // either side changed something
     std::deque<Frame> queue;
     std::vector<std::vector<uint8_t>> spare;
+    // Lent buffers not holding a frame; new frames go into them first.
+    std::vector<TMovieFrameBuffer> lent_spare;
+    void (*release_lent)(void* owner) = nullptr;
     bool stop = false;
     bool decoded_all = false;
     bool seek_wanted = false;
@@ -87,11 +94,14 @@ struct Player {
     float gain = 1.0f;
 };
 
-constexpr size_t kQueueFrames = 6;
+constexpr size_t kQueueFrames = kMovieQueueFrames;
 // Sound held back while the output takes nothing (no device): beyond it the
 // oldest is dropped, since nobody hears it.
 constexpr size_t kPendingAudioMs = 2000;
 constexpr size_t kMaxVideoPackets = 600;
+
+// A frame's buffer back to the spares. Caller holds the lock.
+void RecycleFrame(Player& p, Frame& f);
 
 // Opens the contexts; false with the reason.
 bool OpenContexts(Player& p, const std::string& path, std::string* error);

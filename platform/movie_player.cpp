@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/movie_internal.h"
 #include "platform/process.h"
@@ -94,30 +95,76 @@ void SetMoviePlayerClock(uint32_t id, int64_t base_ms, uint32_t tick) {
     p->clock_set = true;
 }
 
+namespace {
+
+// Pops the frame due into *frame (dropping those before it); false when no
+// new one is due. Caller holds the lock.
+bool PopDueFrame(Player& p, std::unique_lock<std::mutex>& lock, int64_t due_ms, movie::Frame* frame) {
+    p.last_due_ms = due_ms;
+    p.wake.notify_all();
+    if (g_wait_for_frames) p.wake.wait_for(lock, kAnswerWait, [&] { return DueFrameDecoded(p, due_ms); });
+    while (p.queue.size() >= 2 && p.queue[1].pts_ms <= due_ms) {
+        movie::RecycleFrame(p, p.queue.front());
+        p.queue.pop_front();
+    }
+    if (p.queue.empty() || p.queue.front().pts_ms > due_ms) return false;
+    *frame = std::move(p.queue.front());
+    p.queue.pop_front();
+    return true;
+}
+
+void CopyFrame(const Player& p, const movie::Frame& frame, uint8_t* pixels, int stride) {
+    const size_t row = static_cast<size_t>(p.info.width) * 3;
+    const uint8_t* from = frame.Pixels();
+    for (int y = 0; y < p.info.height; ++y)
+        std::memcpy(pixels + static_cast<ptrdiff_t>(y) * stride, from + row * y, row);
+}
+
+}  // namespace
+
 bool TakeMoviePlayerFrame(uint32_t id, int64_t due_ms, uint8_t* pixels, int stride) {
     Player* p = Find(id);
     if (!p || !pixels) return false;
-    std::vector<uint8_t> frame;
+    movie::Frame frame;
     {
         std::unique_lock lock(p->lock);
-        p->last_due_ms = due_ms;
-        p->wake.notify_all();
-        if (g_wait_for_frames) p->wake.wait_for(lock, kAnswerWait, [&] { return DueFrameDecoded(*p, due_ms); });
-        while (p->queue.size() >= 2 && p->queue[1].pts_ms <= due_ms) {
-            p->spare.push_back(std::move(p->queue.front().bgr));
-            p->queue.pop_front();
-        }
-        if (p->queue.empty() || p->queue.front().pts_ms > due_ms) return false;
-        frame = std::move(p->queue.front().bgr);
-        p->queue.pop_front();
+        if (!PopDueFrame(*p, lock, due_ms, &frame)) return false;
     }
-    const size_t row = static_cast<size_t>(p->info.width) * 3;
-    for (int y = 0; y < p->info.height; ++y)
-        std::memcpy(pixels + static_cast<ptrdiff_t>(y) * stride, frame.data() + row * y, row);
+    CopyFrame(*p, frame, pixels, stride);
     std::lock_guard lock(p->lock);
-    p->spare.push_back(std::move(frame));
+    movie::RecycleFrame(*p, frame);
     p->wake.notify_all();
     return true;
+}
+
+bool ExchangeMoviePlayerFrame(uint32_t id, int64_t due_ms, TMovieFrameBuffer* buffer) {
+    Player* p = Find(id);
+    if (!p || !buffer || !buffer->pixels) return false;
+    movie::Frame frame;
+    {
+        std::unique_lock lock(p->lock);
+        if (!PopDueFrame(*p, lock, due_ms, &frame)) return false;
+        if (frame.lent.pixels) {
+            p->lent_spare.push_back(std::exchange(*buffer, frame.lent));
+            p->wake.notify_all();
+            return true;
+        }
+    }
+    CopyFrame(*p, frame, buffer->pixels, p->info.width * 3);
+    std::lock_guard lock(p->lock);
+    movie::RecycleFrame(*p, frame);
+    p->wake.notify_all();
+    return true;
+}
+
+void LendMoviePlayerBuffers(uint32_t id, const std::vector<TMovieFrameBuffer>& buffers, void (*release)(void* owner)) {
+    Player* p = Find(id);
+    if (!p || !release) return;
+    std::lock_guard lock(p->lock);
+    p->release_lent = release;
+    for (const TMovieFrameBuffer& b : buffers)
+        if (b.pixels) p->lent_spare.push_back(b);
+    p->wake.notify_all();
 }
 
 void PauseMoviePlayer(uint32_t id) {
@@ -157,6 +204,11 @@ void CloseMoviePlayer(uint32_t id) {
     }
     if (p->thread.joinable()) p->thread.join();
     movie::FreeContexts(*p);
+    // The lent buffers go back to their owner, those holding frames too.
+    for (movie::Frame& f : p->queue) movie::RecycleFrame(*p, f);
+    p->queue.clear();
+    for (const TMovieFrameBuffer& b : p->lent_spare) p->release_lent(b.owner);
+    p->lent_spare.clear();
     CloseMovieAudio(p->audio_input.exchange(0));
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/system/alloc.h"
@@ -25,6 +26,18 @@ int page_count = 0;
 constexpr size_t kPixelAlign = 64;
 constexpr size_t kPixelSlack = 64;
 
+// Pixel memory for stride x height bytes: the block and its aligned start,
+// the slack past the last row zeroed.
+TPixelBlock AllocBlock(size_t bytes) {
+    TPixelBlock b;
+    b.block = engine::AllocMem(bytes + kPixelSlack + kPixelAlign);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(b.block);
+    b.bits = static_cast<uint8_t*>(b.block) + ((kPixelAlign - start % kPixelAlign) % kPixelAlign);
+    // The slack past the last row is never pixels; keep it defined.
+    std::memset(b.bits + bytes, 0, kPixelSlack);
+    return b;
+}
+
 void SetGreyPalette(TPage* page) {
     for (int i = 0; i < 256; ++i) {
         uint8_t v = static_cast<uint8_t>(i);
@@ -44,12 +57,9 @@ TPage* CreatePage(int width, int height, int is8bit, int keep) {
     // Both allocations end the process on failure, so no half-made page
     // is ever seen.
     TPage* page = new (engine::AllocMem(sizeof(TPage))) TPage();
-    size_t block_size = static_cast<size_t>(bytes) + kPixelSlack + kPixelAlign;
-    page->block = engine::AllocMem(block_size);
-    uintptr_t start = reinterpret_cast<uintptr_t>(page->block);
-    page->bits = static_cast<uint8_t*>(page->block) + ((kPixelAlign - start % kPixelAlign) % kPixelAlign);
-    // The slack past the last row is never pixels; keep it defined.
-    std::memset(page->bits + bytes, 0, kPixelSlack);
+    const TPixelBlock pixels = AllocBlock(static_cast<size_t>(bytes));
+    page->block = pixels.block;
+    page->bits = pixels.bits;
 
     page->width = width;
     page->height = static_cast<int>(h);
@@ -90,6 +100,20 @@ TPage* CreatePage8Raw(int width, int height, int keep) {
     TPage* page = CreatePage(width, height, 1, keep);
     if (page) SetGreyPalette(page);
     return page;
+}
+
+TPixelBlock AllocPixelBlock(const TPage* page) {
+    const size_t bytes = static_cast<size_t>(page->stride) * static_cast<size_t>(page->height);
+    TPixelBlock b = AllocBlock(bytes);
+    std::memset(b.bits, 0, bytes);
+    return b;
+}
+
+void FreePixelBlock(void* block) { engine::FreeMem(block); }
+
+void SwapPagePixels(TPage* page, TPixelBlock* pixels) {
+    std::swap(page->block, pixels->block);
+    std::swap(page->bits, pixels->bits);
 }
 
 int FreePage(TPage* page, int force) {

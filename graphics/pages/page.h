@@ -99,6 +99,21 @@ TPage* CreatePage8(int width, int height, int keep);
 // 8-bit page with the grey palette, pixels not cleared.
 TPage* CreatePage8Raw(int width, int height, int keep);
 
+// A page's pixel memory apart from the page: of its stride and height,
+// aligned like it, with the same slack, all zero. A picture made elsewhere
+// (a movie frame) goes into such a block and is then swapped into the page
+// whole instead of being copied. Main thread only, like the pages.
+struct TPixelBlock {
+    void* block = nullptr;   // the allocation, what FreePixelBlock takes
+    uint8_t* bits = nullptr;
+};
+TPixelBlock AllocPixelBlock(const TPage* page);
+void FreePixelBlock(void* block);
+// Exchanges the page's pixel memory with *pixels, which must come from
+// AllocPixelBlock for a page of the same stride and height (or from such a
+// page by an earlier swap).
+void SwapPagePixels(TPage* page, TPixelBlock* pixels);
+
 // Null: 0. A kept page without force: nothing, 1. Otherwise the page is
 // unlinked and freed, 0. Its alpha page is not freed, but every page that
 // used the freed page as its alpha page drops the link.

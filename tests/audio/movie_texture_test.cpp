@@ -5,6 +5,8 @@
 // movie at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -189,6 +191,67 @@ TEST_F(MovieTextureTest, AFramePageFreedUnderTheMovieClosesIt) {
     EXPECT_EQ(graphics::IsNotPage(id), 1);
     EXPECT_EQ(After(100), kOther);
     EXPECT_EQ(MovieState.player, 0u);
+}
+
+std::vector<void*> g_released;
+void Release(void* owner) { g_released.push_back(owner); }
+
+// Frames decoded into lent buffers reach the caller swapped, not copied:
+// byte for byte the frames a copying fetch gives at the same times, over a
+// seek back too; each lent buffer comes back once at the close, except the
+// one the caller holds by then.
+TEST_F(MovieTextureTest, LentBuffersGiveTheCopiedFramesAndComeBackAtTheClose) {
+    SKIP_WITHOUT_CLIPS();
+    for (const char* file : {"rgb.mpg", "rgb.wmv"}) {
+        SCOPED_TRACE(file);
+        const std::string path = (Clips().dir.path / file).string();
+        std::string error;
+        const uint32_t copying = platform::OpenMoviePlayer(path, &error);
+        const uint32_t lending = platform::OpenMoviePlayer(path, &error);
+        ASSERT_NE(copying, 0u) << error;
+        ASSERT_NE(lending, 0u) << error;
+        platform::TMovieInfo info;
+        ASSERT_TRUE(platform::GetMoviePlayerInfo(lending, &info));
+        const size_t bytes = static_cast<size_t>(info.width) * 3 * info.height;
+        std::vector<std::vector<uint8_t>> memory(platform::kMovieQueueFrames + 1, std::vector<uint8_t>(bytes));
+        std::vector<platform::TMovieFrameBuffer> lent;
+        for (size_t i = 1; i < memory.size(); ++i) lent.push_back({memory[i].data(), &memory[i]});
+        g_released.clear();
+        platform::LendMoviePlayerBuffers(lending, lent, Release);
+        platform::TMovieFrameBuffer mine{memory[0].data(), &memory[0]};
+        std::vector<uint8_t> copied(bytes);
+        int fetched = 0, swapped = 0;
+        auto both = [&](int64_t due) {
+            SCOPED_TRACE(due);
+            const bool took = platform::TakeMoviePlayerFrame(copying, due, copied.data(), info.width * 3);
+            const uint8_t* before = mine.pixels;
+            const bool exchanged = platform::ExchangeMoviePlayerFrame(lending, due, &mine);
+            EXPECT_EQ(took, exchanged);
+            if (!exchanged) return;
+            ++fetched;
+            swapped += mine.pixels != before ? 1 : 0;
+            EXPECT_EQ(mine.pixels, static_cast<std::vector<uint8_t>*>(mine.owner)->data());
+            EXPECT_EQ(std::memcmp(mine.pixels, copied.data(), bytes), 0);
+        };
+        for (int64_t due : {0, 40, 520, 1000, 1480, 2000, 2900}) both(due);
+        EXPECT_GT(fetched, 4);
+        // After a seek every frame is decoded into a lent buffer.
+        ASSERT_TRUE(platform::SeekMoviePlayer(copying, 700));
+        ASSERT_TRUE(platform::SeekMoviePlayer(lending, 700));
+        fetched = swapped = 0;
+        for (int64_t due : {700, 740, 1300, 1700, 2500}) both(due);
+        EXPECT_EQ(fetched, 5);
+        EXPECT_EQ(swapped, 5);
+        EXPECT_TRUE(g_released.empty());
+        platform::CloseMoviePlayer(lending);
+        platform::CloseMoviePlayer(copying);
+        std::vector<void*> want;
+        for (auto& m : memory)
+            if (&m != mine.owner) want.push_back(&m);
+        std::sort(g_released.begin(), g_released.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(g_released, want);
+    }
 }
 
 TEST_F(MovieTextureTest, LooseFilesOnlyAndTheMovieFolder) {
