@@ -1,5 +1,6 @@
 #include "platform/gdi_text.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -223,7 +224,11 @@ bool TurnedTextToSurface(MemoryDc& dc, FontObject& font, std::string_view s, int
     return true;
 }
 
+std::atomic<uint64_t> g_text_calls{0};
+
 }  // namespace
+
+uint64_t CountTextCalls() { return g_text_calls.load(std::memory_order_relaxed); }
 
 void core::ForgetTextDc(HDC hdc) {
     std::lock_guard<std::mutex> guard(fonts::Lock());
@@ -231,6 +236,7 @@ void core::ForgetTextDc(HDC hdc) {
 }
 
 HFONT CreateFontIndirectA(const LOGFONTA* lf) {
+    g_text_calls.fetch_add(1, std::memory_order_relaxed);
     if (!lf) return nullptr;
     std::lock_guard<std::mutex> guard(fonts::Lock());
     int64_t emHeight = std::llabs(static_cast<int64_t>(lf->lfHeight));
@@ -363,6 +369,7 @@ UINT SetDIBColorTable(HDC hdc, UINT start, UINT count, const RGBQUAD* colors) {
 }
 
 bool TextOutA(HDC hdc, int x, int y, const char* text, int length) {
+    g_text_calls.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard<std::mutex> guard(fonts::Lock());
     MemoryDc* dc = Dc(hdc);
     if (!dc || !text || length < 0) return false;
@@ -403,6 +410,7 @@ bool TextOutA(HDC hdc, int x, int y, const char* text, int length) {
 }
 
 bool GetTextExtentPoint32A(HDC hdc, const char* text, int length, SIZE* size) {
+    g_text_calls.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard<std::mutex> guard(fonts::Lock());
     MemoryDc* dc = Dc(hdc);
     if (!dc || !size || (length > 0 && !text) || length < 0) return false;

@@ -94,6 +94,11 @@ UINT SetDIBColorTable(HDC hdc, UINT start, UINT count, const RGBQUAD* colors);
 bool TextOutA(HDC hdc, int x, int y, const char* text, int length);
 bool GetTextExtentPoint32A(HDC hdc, const char* text, int length, SIZE* size);
 
+// How many fonts were made and texts drawn or measured (CreateFontIndirectA,
+// TextOutA, GetTextExtentPoint32A) since the start: text the glyph cache
+// serves should add none.
+uint64_t CountTextCalls();
+
 // Adds a font file (a path on disk) for this run; the number of faces
 // added, 0 when FreeType refuses the file.
 int AddFontResourceA(const char* path);

@@ -10,8 +10,11 @@
 #include <sstream>
 
 #include "engine/debug/save_path.h"
+#include "graphics/text/console.h"
 #include "graphics/text/glyph_cache_build.h"
 #include "graphics/text/glyph_cache_file.h"
+#include "graphics/text/message.h"
+#include "platform/gdi_text.h"
 #include "tests/support/run_program.h"
 
 namespace texttest {
@@ -358,6 +361,94 @@ TEST_F(GlyphCacheTest, ALineFromABuiltCacheLooksAsDrawn) {
     ASSERT_GT(graphics::SelectedGlyphCache().header->used, 100000u);
     EXPECT_TRUE(draw(true) == plain) << "first draw, glyphs from the file and new ones drawn";
     EXPECT_TRUE(draw(true) == plain) << "second draw, every glyph cached";
+}
+
+}  // namespace
+}  // namespace texttest
+
+namespace texttest {
+namespace {
+
+class MessageCacheTest : public GlyphCacheTest {
+public:
+    void SetUp() override {
+        GlyphCacheTest::SetUp();
+        if (IsSkipped()) return;
+        graphics::ResetConsoleForTests();
+        graphics::TMessageHooks hooks;
+        hooks.fire_event = [](uint32_t key, std::span<const engine::TScriptValue>) {
+            if (key == graphics::kEventTextDrawn) ++drawn;
+        };
+        graphics::SetMessageHooks(hooks);
+        page = Canvas(640, 120, 0x402010);
+    }
+    void TearDown() override {
+        graphics::SetMessageHooks({});
+        graphics::ResetConsoleForTests();
+        if (page) graphics::FreePage(page, 1);
+        GlyphCacheTest::TearDown();
+    }
+    // The chunk shown to its end in a three-line window, on a page cleared
+    // first; the page's bytes after.
+    std::vector<uint8_t> Show(const std::string& text) {
+        graphics::GrpFillRect(page, TRect{0, 0, page->width, page->height}, 0x402010);
+        TTextStyle& s = graphics::Console().style;
+        s.cursor_x = s.origin_x;
+        s.cursor_y = s.origin_y;
+        s.indent = 0;
+        graphics::AppendTextChunk(text);
+        for (int runs = 0; runs < 20 && graphics::Message(2);) ++runs;
+        return Bytes(page);
+    }
+    static inline int drawn = 0;
+    TPage* page = nullptr;
+};
+
+// A message whose characters are all in the glyph cache makes no call into
+// the text back end: no font made, no width measured, nothing drawn; its
+// lines look as they did when the back end drew them. One-byte characters
+// measure a pixel narrower from the cache (their drawn advance), so a line
+// of them may break later the second time.
+TEST_F(MessageCacheTest, CachedCharactersMakeNoTextCall) {
+    struct Row {
+        const char* text;
+        bool same_breaks;
+    } rows[] = {
+        {"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所で泣いていた事だけは記憶している。",
+         true},
+        {"猫「吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ」", true},
+        {"Text 123, ABC def; half-width ｶﾀｶﾅ and full-width ＡＢＣ mixed in one line.", false},
+    };
+    for (const Row& row : rows) {
+        const char* utf8 = row.text;
+        SCOPED_TRACE(utf8);
+        TTextStyle& s = graphics::Console().style;
+        s = graphics::DefaultTextStyle();
+        s.height = 24;
+        s.width = 12;
+        s.pitch = 28;
+        s.shadow = 0x04000000;
+        s.page = graphics::PageHandle(page);
+        s.origin_x = 8;
+        s.origin_y = 4;
+        s.limit_w = 24 * 20;
+        s.limit_h = 112;
+        s.cache_match = 1;
+        graphics::Console().console_open = 1;
+        graphics::ResetGlyphCache(&graphics::SelectedGlyphCache(), s.face, 48, 96);
+        const uint64_t empty = platform::CountTextCalls();
+        drawn = 0;
+        const std::vector<uint8_t> first = Show(Sjis(utf8));
+        EXPECT_GT(platform::CountTextCalls(), empty) << "an empty cache draws with the back end";
+        EXPECT_GE(drawn, 2);
+        const int lines = drawn;
+        const uint64_t before = platform::CountTextCalls();
+        drawn = 0;
+        const std::vector<uint8_t> second = Show(Sjis(utf8));
+        EXPECT_EQ(platform::CountTextCalls() - before, 0u);
+        EXPECT_EQ(drawn, lines);
+        if (row.same_breaks) EXPECT_TRUE(second == first);
+    }
 }
 
 }  // namespace
