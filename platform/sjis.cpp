@@ -98,8 +98,16 @@ size_t FindLastChar(std::string_view text, char c) {
 
 size_t FindText(std::string_view text, std::string_view needle, size_t from) {
     if (needle.empty()) return from <= text.size() ? from : std::string_view::npos;
-    for (size_t i = 0; i + needle.size() <= text.size();) {
-        if (i >= from && text.compare(i, needle.size(), needle) == 0) return i;
+    // Every match at a character start is a match of the bytes: the walk
+    // over the characters only asks whether it lands on the next one.
+    size_t hit = text.find(needle, from);
+    for (size_t i = 0; hit != std::string_view::npos && i + needle.size() <= text.size();) {
+        if (i == hit) return i;
+        if (i > hit) {
+            // That one began inside a character.
+            hit = text.find(needle, i);
+            continue;
+        }
         i += CharLength(text, i);
     }
     return std::string_view::npos;

@@ -55,6 +55,50 @@ TEST(Sjis, SearchesSkipTrailBytes) {
     EXPECT_EQ(platform::FindText("\x83\x41\x41", "A"), 2u);
 }
 
+// Matches start at a character: byte matches inside a character, or across
+// two, are passed over; checked against the plain walk over every
+// character start.
+TEST(Sjis, FindTextMatchesOnlyWholeCharacters) {
+    constexpr size_t npos = std::string_view::npos;
+    struct Row {
+        std::string text, needle;
+        size_t from, want;
+    } rows[] = {
+        {"\x83\x7C|", "|", 0, 2},                 // ポ's trail byte, then a real one
+        {"\x83\x7C\x83\x7C", "|", 0, npos},
+        {"\x82\xA0\x82\xA2", "\xA0\x82", 0, npos},  // across two characters
+        {"\x81\x75\x81\x75", "\x81\x75", 1, 2},   // from inside the first
+        {"\x81\x75\x81\x75", "\x81\x75", 3, npos},
+        {"ab", "", 2, 2},
+        {"ab", "", 3, npos},
+        {"a\x83", "\x83", 0, 1},                   // a lead byte at the end
+        {"\x82\x81\x75\x81\x75", "\x81\x75", 0, 3},  // "ａu" holds the bytes of 「
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::PrintToString(r.text) + " " + testing::PrintToString(r.needle));
+        EXPECT_EQ(platform::FindText(r.text, r.needle, r.from), r.want);
+    }
+    auto walk = [](std::string_view text, std::string_view needle, size_t from) {
+        for (size_t i = 0; i + needle.size() <= text.size(); i += platform::CharLength(text, i))
+            if (i >= from && text.substr(i, needle.size()) == needle) return i;
+        return npos;
+    };
+    const std::string pieces[] = {"|", "A", "\x83\x7C", "\x81\x75", "\x82\x41", "\x7C\x83"};
+    int compared = 0;
+    for (uint32_t seed = 1; seed < 400; ++seed) {
+        std::string text;
+        for (uint32_t x = seed; x; x /= 6) text += pieces[x % 6];
+        for (const std::string& needle : {std::string("|"), std::string("\x7C\x83"), std::string("\x81\x75"),
+                                          std::string("A\x83"), std::string("\x41\x81\x75")})
+            for (size_t from : {size_t{0}, size_t{1}, size_t{3}}) {
+                ASSERT_EQ(platform::FindText(text, needle, from), walk(text, needle, from))
+                    << testing::PrintToString(text) << " " << testing::PrintToString(needle) << " " << from;
+                ++compared;
+            }
+    }
+    EXPECT_GT(compared, 5000);
+}
+
 TEST(Sjis, ConversionRoundTripsAndMarksBadBytes) {
     std::string title = "\x82\x72\x82\x6E\x82\x71\x82\x75\x82\x64\x82\x6A";  // ＳＯＲＶＥＫ
     std::string utf8 = platform::Cp932ToUtf8(title);
