@@ -44,6 +44,16 @@ std::vector<uint8_t> Assemble(const std::string& text) {
 
 const char* kDefinition = "TITLEBAR SaveGameTest\nREG_GLOBAL SAVE_GAME_TEST\nREG_LOCAL RUN\n[EOF]\n";
 
+// The real program on the game folder, with a config and runtime folder of
+// the test's own.
+testsupport::ProgramResult RunHeadless(const TempDir& game, const TempDir& config, const TempDir& runtime) {
+    return testsupport::RunProgram({testsupport::BuildFolder() + "/sorvek", "--headless", game.path.string()},
+                                   {{"XDG_CONFIG_HOME", config.path.string()},
+                                    {"XDG_RUNTIME_DIR", runtime.path.string()},
+                                    {"SORVEK_PLATFORM", "headless"}},
+                                   "", 10000);
+}
+
 TEST(SaveGame, APersistentCounterAndTheReadMarksOutliveTwoRuns) {
     TempDir dir, config, runtime;
     testsupport::WriteFileText(dir / "sorvek.env", kDefinition);
@@ -52,11 +62,7 @@ TEST(SaveGame, APersistentCounterAndTheReadMarksOutliveTwoRuns) {
                                          " load int|persist|preinc \"#count\" 0\n pop\n line 5\n"
                                          " builtin.pop system_end 0\n ret\nmain:\n ret\n"));
     for (int run = 0; run < 2; ++run) {
-        auto r = testsupport::RunProgram({testsupport::BuildFolder() + "/sorvek", "--headless", dir.path.string()},
-                                         {{"XDG_CONFIG_HOME", config.path.string()},
-                                          {"XDG_RUNTIME_DIR", runtime.path.string()},
-                                          {"SORVEK_PLATFORM", "headless"}},
-                                         "", 10000);
+        auto r = RunHeadless(dir, config, runtime);
         ASSERT_EQ(r.exit_code, 0) << r.output;
     }
     // The save root is the game folder (no fast-read file names another).
@@ -83,15 +89,12 @@ TEST(SaveGame, ASlotNotesWhetherTheMessageWindowWasOpen) {
         TempDir dir, config, runtime;
         testsupport::WriteFileText(dir / "sorvek.env", kDefinition);
         testsupport::WriteFileBytes(dir / "start.kvo",
-                                    Assemble(std::string(".func \"$init@GLOBAL\" init\n.entry main\ninit:\n ret\nmain:\n builtin.pop save_enable 0\n builtin.pop save_point_enable 0\n") +
+                                    Assemble(std::string(".func \"$init@GLOBAL\" init\n.entry main\ninit:\n ret\nmain:\n"
+                                                         " builtin.pop save_enable 0\n builtin.pop save_point_enable 0\n") +
                                              (open ? " builtin.pop console_open 0\n" : "") +
                                              " push.s \"t\"\n builtin.pop save_point 1\n push.i 1\n"
                                              " builtin.pop save_to_slot 1\n builtin.pop system_end 0\n ret\n"));
-        auto r = testsupport::RunProgram({testsupport::BuildFolder() + "/sorvek", "--headless", dir.path.string()},
-                                         {{"XDG_CONFIG_HOME", config.path.string()},
-                                          {"XDG_RUNTIME_DIR", runtime.path.string()},
-                                          {"SORVEK_PLATFORM", "headless"}},
-                                         "", 10000);
+        auto r = RunHeadless(dir, config, runtime);
         ASSERT_EQ(r.exit_code, 0) << r.output;
         fs::path slot = dir / "savedata" / "sorvek_0001.sav";
         ASSERT_TRUE(fs::exists(slot));
