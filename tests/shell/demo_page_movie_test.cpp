@@ -20,13 +20,6 @@ constexpr const char* kInner = "SORVEK_DEMO_PAGE_MOVIE_INNER";
 // The middle of the 64 x 48 frame at (576, 424).
 constexpr int kX = 576 + 32, kY = 424 + 24;
 
-char Classify(const demoxvfb::Rgb& c) {
-    if (c.r > 180 && c.g < 80 && c.b < 80) return 'R';
-    if (c.g > 90 && c.r < 80 && c.b < 80) return 'G';
-    if (c.b > 180 && c.r < 80 && c.g < 80) return 'B';
-    return '?';
-}
-
 TEST(DemoPageMovieOuter, InnerTestPassesUnderXvfb) {
     if (demoxvfb::Inner(kInner)) GTEST_SKIP() << "this is the inner run";
     demoxvfb::RunInnerUnderXvfb(kInner, "DemoPageMovieXvfb.*", "420");
@@ -44,7 +37,7 @@ TEST(DemoPageMovieXvfb, ColoursInTurnAndTheToneOnDisk) {
     std::string seen;
     // The page movie starts once the window movie part has played (about 6 s).
     for (int i = 0; i < 250 && seen.find("RGB") == std::string::npos; ++i) {
-        const char c = Classify(game.Pixel(game.Shot("movie"), kX, kY));
+        const char c = demoxvfb::MovieColour(game.Pixel(game.Shot("movie"), kX, kY));
         if (c != '?' && (seen.empty() || seen.back() != c)) seen.push_back(c);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

@@ -23,13 +23,6 @@ constexpr const char* kInner = "SORVEK_DEMO_WINDOW_MOVIE_INNER";
 constexpr int kX = 568 + 32, kY = 52 + 20, kBarY = 96 + 4;
 const demoxvfb::Rgb kCyan{0, 255, 255}, kWhite{255, 255, 255};
 
-char Classify(const demoxvfb::Rgb& c) {
-    if (c.r > 180 && c.g < 80 && c.b < 80) return 'R';
-    if (c.g > 90 && c.r < 80 && c.b < 80) return 'G';
-    if (c.b > 180 && c.r < 80 && c.g < 80) return 'B';
-    return '?';
-}
-
 TEST(DemoWindowMovieOuter, InnerTestPassesUnderXvfb) {
     if (demoxvfb::Inner(kInner)) GTEST_SKIP() << "this is the inner run";
     demoxvfb::RunInnerUnderXvfb(kInner, "DemoWindowMovieXvfb.*", "421");
@@ -48,7 +41,7 @@ TEST(DemoWindowMovieXvfb, ColoursTheWaitsEndsAndTheTone) {
     demoxvfb::Rgb bar;
     for (int i = 0; i < 150 && bar != kCyan; ++i) {
         const std::string shot = game.Shot("window_movie");
-        const char c = Classify(game.Pixel(shot, kX, kY));
+        const char c = demoxvfb::MovieColour(game.Pixel(shot, kX, kY));
         if (c != '?' && (seen.empty() || seen.back() != c)) seen.push_back(c);
         bar = game.Pixel(shot, kX, kBarY);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

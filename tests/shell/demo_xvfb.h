@@ -61,6 +61,15 @@ inline std::ostream& operator<<(std::ostream& os, const Rgb& c) {
     return os << "rgb(" << c.r << "," << c.g << "," << c.b << ")";
 }
 
+// Which of the demo clips' colours a screenshot pixel shows: 'R', 'G', 'B',
+// or '?' for anything between them (a change of frame, scaling).
+inline char MovieColour(const Rgb& c) {
+    if (c.r > 180 && c.g < 80 && c.b < 80) return 'R';
+    if (c.g > 90 && c.r < 80 && c.b < 80) return 'G';
+    if (c.b > 180 && c.r < 80 && c.g < 80) return 'B';
+    return '?';
+}
+
 // The demo game running on the display of the inner run.
 class DemoGame {
 public:
