@@ -4,8 +4,6 @@
 // Every target named on the command line gets at least two generic seeds.
 // With SORVEK_SHARED set, the public PngSuite under it seeds the PNG target.
 //   fuzz_make_seeds OUT TARGET...
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
@@ -35,8 +33,8 @@
 #include "tools/arcpack/arcpack.h"
 #include "tools/kvoasm/kvoasm.h"
 #include "tools/rctenc/rctenc.h"
+#include "tests/support/run_quietly.h"
 
-extern char** environ;
 
 namespace {
 
@@ -436,20 +434,7 @@ bool Write(const fs::path& file, const Bytes& bytes) {
     return static_cast<bool>(out);
 }
 
-bool RunProgram(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 0x1 /* O_WRONLY */, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 0x1, 0);
-    pid_t pid;
-    bool ok = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return ok && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using testsupport::RunQuietly;
 
 }  // namespace
 
@@ -518,7 +503,7 @@ int main(int argc, char** argv) {
     if (std::find(argv + 2, argv + argc, std::string("fuzz_ogg")) != argv + argc) {
         fs::path wav = out / "fuzz_ogg" / "source.wav.tmp";
         Write(wav, Wave(1, 1, 22050, 16, {}, Sine16(4000)));
-        RunProgram({"oggenc", "-Q", "-q", "0", "-o", (out / "fuzz_ogg" / "tone.ogg").string(), wav.string()});
+        RunQuietly({"oggenc", "-Q", "-q", "0", "-o", (out / "fuzz_ogg" / "tone.ogg").string(), wav.string()});
         fs::remove(wav);
     }
     const bool want_png = std::find(argv + 2, argv + argc, std::string("fuzz_png")) != argv + argc;
@@ -533,15 +518,15 @@ int main(int argc, char** argv) {
     if (std::find(argv + 2, argv + argc, std::string("fuzz_jpeg")) != argv + argc) {
         fs::path bmp = out / "fuzz_jpeg" / "source.bmp.tmp";
         Write(bmp, MakeBmp(24, 16, 8));
-        RunProgram({"convert", "bmp:" + bmp.string(), (out / "fuzz_jpeg" / "tone.jpg").string()});
-        RunProgram({"convert", "bmp:" + bmp.string(), "-interlace", "JPEG", (out / "fuzz_jpeg" / "progressive.jpg").string()});
+        RunQuietly({"convert", "bmp:" + bmp.string(), (out / "fuzz_jpeg" / "tone.jpg").string()});
+        RunQuietly({"convert", "bmp:" + bmp.string(), "-interlace", "JPEG", (out / "fuzz_jpeg" / "progressive.jpg").string()});
         fs::remove(bmp);
     }
     // Icons in the other depths need an encoder: ImageMagick's convert.
     if (std::find(argv + 2, argv + argc, std::string("cursor_file_fuzz")) != argv + argc) {
         const fs::path dir = out / "cursor_file_fuzz";
-        RunProgram({"convert", "-size", "5x3", "xc:red", "-alpha", "on", "ico:" + (dir / "alpha.ico").string()});
-        RunProgram({"convert", "-size", "7x4", "xc:blue", "-type", "palette", "-colors", "4", "-alpha", "off",
+        RunQuietly({"convert", "-size", "5x3", "xc:red", "-alpha", "on", "ico:" + (dir / "alpha.ico").string()});
+        RunQuietly({"convert", "-size", "7x4", "xc:blue", "-type", "palette", "-colors", "4", "-alpha", "off",
                     "ico:" + (dir / "palette.ico").string()});
     }
     std::printf("seeds written to %s\n", out.c_str());
