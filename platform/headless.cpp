@@ -14,6 +14,7 @@
 #include <set>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/clock.h"
@@ -92,12 +93,11 @@ thread_local uint32_t t_owedGeneration = 0;
 
 // SORVEK_HEADLESS_SECONDS: a whole headless run ends, as if stopped from
 // outside, once its clock has run that long, however slowly a loaded
-// machine gets it there; 0 when unset.
-uint32_t g_endTime = 0;
-bool g_ends = false;
+// machine gets it there.
+std::optional<uint32_t> g_endTime;
 
 void EndRunIfDue() {
-    if (!g_ends || TimeDiff(g_endTime, FakeNow()) < 0) return;
+    if (!g_endTime || TimeDiff(*g_endTime, FakeNow()) < 0) return;
     std::fflush(nullptr);
     std::_Exit(0);
 }
@@ -305,8 +305,7 @@ bool StartHeadlessBackend() {
     headless::Reset();
     if (const char* text = std::getenv("SORVEK_HEADLESS_SECONDS")) {
         const long seconds = std::strtol(text, nullptr, 10);
-        g_ends = seconds > 0;
-        if (g_ends) g_endTime = headless::kClockStart + static_cast<uint32_t>(std::min(seconds, 1000000L)) * 1000u;
+        if (seconds > 0) g_endTime = headless::kClockStart + static_cast<uint32_t>(std::min(seconds, 1000000L)) * 1000u;
     }
     return true;
 }
