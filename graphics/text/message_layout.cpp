@@ -99,7 +99,10 @@ TLayoutLine LayoutLine(std::string_view chunk, const TLayoutParams& p) {
                     if ((IsLineEndForbidden(chunk, pp) || IsLineHeadForbidden(chunk, i)) && !IsLineEndForbidden(chunk, q))
                         drop(pp);
                 } else if (out.total + two_widths > p.room && !IsLineHeadForbidden(chunk, pp)) {
-                    drop(IsLineEndForbidden(chunk, q) ? q : pp);
+                    // Carrying the one before down too may not empty a line
+                    // begun at the line start: it keeps its first character.
+                    const bool with_q = IsLineEndForbidden(chunk, q) && !(q == 0 && p.at_line_start);
+                    drop(with_q ? q : pp);
                 }
             }
             break;

@@ -180,6 +180,14 @@ TEST(MessageLayout, HangingIndentAndNoFit) {
     EXPECT_EQ(U(graphics::LayoutLine(Sj("あい"), p).line), "あ");
     p.kinsoku_type = 3;
     EXPECT_EQ(U(graphics::LayoutLine(Sj("あい"), p).line), "あ");
+    // "「" may not end a line: carried down with the character after it,
+    // except from the start of a line, which keeps its first character.
+    p.kinsoku_type = 1;
+    p.room = 45;
+    p.style_width = 10;
+    EXPECT_EQ(U(graphics::LayoutLine(Sj("「あい"), p).line), "「");
+    p.at_line_start = 0;
+    EXPECT_EQ(graphics::LayoutLine(Sj("「あい"), p).consumed, 0u);
 }
 
 TEST(MessageLayout, DrawnTextWalksCharacters) {
